@@ -2,6 +2,7 @@
 
 #include "CVRANViewerDlg.h"
 #include "InstanceChannel.h"
+#include "TemporaryOutput.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -56,6 +58,21 @@ std::vector<std::string> CommandLinePaths(int argc, char** argv)
 
 int CVRANViewerApp::Run(int argc, char** argv)
 {
+    // Answered before anything needs a display.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: tavro-viewer [FILE|FOLDER]...\n"
+                    "       tavro-viewer --help | --version\n\n"
+                    "Plays the recordings of VRAN-3, VRAN-2X and KOTR4 cameras. Opens the first recording\n"
+                    "(and plays it) or folder named; while a viewer runs, hands them to it instead.\n");
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tavro-viewer %d.%d.%d.%d\n", TAVRO_VERSION_MAJOR, TAVRO_VERSION_MINOR, TAVRO_VERSION_PATCH,
+                    TAVRO_VERSION_TWEAK);
+        return 0;
+    }
+    // An export cut short by the user's Ctrl-C or a logout leaves no temporary file behind.
+    RemoveTemporariesOnSignals();
     // SDL draws into X11 windows, so the viewer runs on xcb (XWayland on Wayland desktops).
     setenv("QT_QPA_PLATFORM", "xcb", 0);
     // Chromium's sandbox refuses to run as root.

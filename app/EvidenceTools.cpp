@@ -2,12 +2,14 @@
 
 #include "ClipExport.h"
 #include "ExportGpsTrack.h"
+#include "ExportTarget.h"
 #include "Player.h"
 #include "RecordingClock.h"
 #include "Snapshot.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -147,8 +149,11 @@ void EvidenceTools::ExportMarkedClip(const std::string& path)
                                              QStringLiteral("MP4 video (*.mp4)"));
   if (out.isEmpty())
     return;
-  if (QFileInfo(out).suffix().isEmpty())
+  const bool named = !QFileInfo(out).suffix().isEmpty();
+  if (!named)
     out += QStringLiteral(".mp4");
+  if (!ConfirmExportTarget(m_window, out, named, {path}))
+    return;
 
   QProgressDialog progress(QStringLiteral("Exporting ") + QFileInfo(out).fileName(), QStringLiteral("Cancel"), 0, 1000,
                            m_window);
@@ -158,7 +163,7 @@ void EvidenceTools::ExportMarkedClip(const std::string& path)
   std::atomic<int> done{0};
   std::atomic<bool> cancel{false}, finished{false};
   ClipResult result;
-  std::thread worker([&, from = m_clipStart, to = m_clipEnd, target = out.toStdString()] {
+  std::thread worker([&, from = m_clipStart, to = m_clipEnd, target = QFile::encodeName(out).toStdString()] {
     result = ::ExportClip(path, target, from, to, [&](double fraction) {
       done = static_cast<int>(fraction * 1000);
       return !cancel.load();

@@ -46,7 +46,7 @@ double Seconds(const AVStream* st, int64_t ts) { return ts * av_q2d(st->time_bas
 }  // namespace
 
 ClipResult ExportClip(const std::string& recording, const std::string& out_path, double from_seconds,
-                      double to_seconds, const ClipProgress& progress)
+                      double to_seconds, const ClipProgress& progress, bool)
 {
   if (!(from_seconds >= 0) || !(to_seconds > from_seconds))
     return Failure("the clip must end after it starts (from " + std::to_string(from_seconds) + " s to " +

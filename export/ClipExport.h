@@ -16,7 +16,8 @@ struct ClipResult {
   bool cancelled = false;
   std::string error;   // why it failed, naming the file at fault
   double start = 0.0;  // where in the recording the clip begins (the keyframe), seconds
+  std::string warning;
 };
 
 ClipResult ExportClip(const std::string& recording, const std::string& out_path, double from_seconds,
-                      double to_seconds, const ClipProgress& progress = {});
+                      double to_seconds, const ClipProgress& progress = {}, bool keep_partial = false);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +112,12 @@ bool DecodePictureAt(const std::string& recording, int camera, double seconds, R
     *error = recording + ": cannot be opened as a recording";
     return false;
   }
+  if (ic->duration != AV_NOPTS_VALUE && seconds >= ic->duration / double(AV_TIME_BASE)) {
+    char length[32];
+    std::snprintf(length, sizeof length, "%.1f", ic->duration / double(AV_TIME_BASE));
+    *error = recording + ": " + PositionText(seconds, ':') + " is after the recording's end (" + length + " s)";
+    return false;
+  }
   int index = -1;
   for (unsigned i = 0, n = 0; i < ic->nb_streams; ++i) {
     const AVStream* st = ic->streams[i];
@@ -181,6 +188,12 @@ bool DecodePictureAt(const std::string& recording, int camera, double seconds, R
     *error = recording + ": the picture cannot be converted";
     return false;
   }
+  AVRational aspect = av_guess_sample_aspect_ratio(ic.get(), st, kept.get());
+  if (aspect.num > 0 && aspect.den > 0) {
+    av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, INT_MAX);
+    picture.aspect_num = aspect.num;
+    picture.aspect_den = aspect.den;
+  }
   return true;
 }
 
@@ -199,6 +212,7 @@ bool EncodePng(const RgbPicture& picture, const std::vector<std::pair<std::strin
   encoder->height = picture.height;
   encoder->pix_fmt = AV_PIX_FMT_RGB24;
   encoder->time_base = AVRational{1, 25};
+  encoder->sample_aspect_ratio = AVRational{picture.aspect_num, picture.aspect_den};
   if (avcodec_open2(encoder.get(), codec, nullptr) < 0) {
     *error = "no PNG encoder";
     return false;
@@ -241,7 +255,9 @@ SnapshotResult SaveSnapshots(const std::string& recording, double seconds, const
   std::vector<std::pair<std::string, std::string>> texts = {
       {"Recording", RecordingBaseName(recording)}, {"Position", PositionText(seconds, ':')}};
   if (point) {
-    texts.emplace_back("Speed", std::to_string(point->speed) + (point->speedUnit == 0 ? " km/h" : " mph"));
+    texts.emplace_back("Speed", !SpeedKnown(*point) ? std::string("unknown")
+                                                    : std::to_string(point->speed) +
+                                                          (point->speedUnit == 0 ? " km/h" : " mph"));
     char gps[80];
     if (point->fix)
       std::snprintf(gps, sizeof gps, "fix %.7f, %.7f", point->latitude, point->longitude);

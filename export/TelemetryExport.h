@@ -11,8 +11,12 @@
 enum class TelemetryFormat { Gpx, Csv };
 
 // False with the reason in *error (naming the file at fault); `cancel` (may be null) stops it.
+// The output may not be one of the recordings. `notes` (may be null) gets a line for each
+// recording that lost tenths (a file cut short or damaged, unreadable texts, and for GPX the
+// tenths without a usable position) and for each start time the local zone reads ambiguously.
 bool ExportTelemetry(TelemetryFormat format, const std::string& out_path, const std::vector<std::string>& recordings,
-                     std::string* error, const std::atomic<bool>* cancel = nullptr);
+                     std::string* error, std::vector<std::string>* notes = nullptr,
+                     const std::atomic<bool>* cancel = nullptr);
 
 // The reason a scan gave for a recording, for messages ("cannot be opened as a recording").
 std::string ScanFailureText(const std::string& path, ScanResult result);

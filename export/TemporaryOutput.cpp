@@ -1,14 +1,95 @@
 #include "TemporaryOutput.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+namespace {
+
+constexpr char kMarker[] = ".tavro-partial-";
+
+// Paths of live temporaries, readable from a signal handler: fixed storage, and a flag per
+// slot set only while its path is complete.
+struct Slot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> live{false};
+  char path[PATH_MAX] = {};
+};
+std::array<Slot, 16> g_slots;
+
+int TakeSlot(const std::string& path)
+{
+  if (path.size() >= PATH_MAX)
+    return -1;
+  for (std::size_t i = 0; i < g_slots.size(); ++i) {
+    bool expected = false;
+    if (g_slots[i].taken.compare_exchange_strong(expected, true)) {
+      std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+      g_slots[i].live.store(true);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void FreeSlot(int slot)
+{
+  if (slot < 0)
+    return;
+  g_slots[slot].live.store(false);
+  g_slots[slot].taken.store(false);
+}
+
+extern "C" void RemoveAndDie(int signal)
+{
+  for (Slot& s : g_slots)
+    if (s.live.load())
+      ::unlink(s.path);
+  std::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Whether `name` is a temporary of ours: ".<name>.tavro-partial-XXXXXX".
+bool IsTemporaryName(const std::string& name)
+{
+  const std::size_t marker = name.rfind(kMarker);
+  return name.size() > 1 && name[0] == '.' && marker != std::string::npos && marker > 1 &&
+         name.size() == marker + std::strlen(kMarker) + 6;
+}
+
+// Removes the temporaries in `folder` whose writers are gone: nobody holds their lock.
+void RemoveAbandoned(const std::string& folder)
+{
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir)
+    return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name))
+      continue;
+    const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
 
 TemporaryOutput::TemporaryOutput(std::string final_path) : m_final(std::move(final_path)) {}
 
@@ -16,6 +97,16 @@ TemporaryOutput::~TemporaryOutput()
 {
   if (!m_temporary.empty() && !m_committed)
     ::unlink(m_temporary.c_str());
+  Forget();
+}
+
+void TemporaryOutput::Forget()
+{
+  FreeSlot(m_slot);
+  m_slot = -1;
+  if (m_lock >= 0)
+    ::close(m_lock);
+  m_lock = -1;
 }
 
 bool TemporaryOutput::Create(std::string* error)
@@ -31,22 +122,26 @@ bool TemporaryOutput::Create(std::string* error)
     *error = m_final + ": is a folder";
     return false;
   }
+  const fs::path folder = final_path.parent_path().empty() ? fs::path(".") : final_path.parent_path();
+  RemoveAbandoned(folder.string());
   // Hidden, in the same folder: the rename then never crosses file systems.
-  const fs::path pattern = final_path.parent_path() / ("." + final_path.filename().string() + ".partial-XXXXXX");
-  std::string name = pattern.string();
-  std::vector<char> buffer(name.begin(), name.end());
+  const std::string pattern = (final_path.parent_path() / ("." + final_path.filename().string() + kMarker)).string() +
+                              "XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = ::mkstemp(buffer.data());
+  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) {
     *error = m_final + ": " + std::strerror(errno);
     return false;
   }
+  ::flock(fd, LOCK_EX);
   // mkstemp makes the file private; an export is an ordinary file of the user's.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
+  m_lock = fd;
   m_temporary = buffer.data();
+  m_slot = TakeSlot(m_temporary);
   return true;
 }
 
@@ -57,6 +152,7 @@ bool TemporaryOutput::Commit(std::string* error)
     return false;
   }
   m_committed = true;
+  Forget();
   return true;
 }
 
@@ -77,4 +173,33 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, s
     return false;
   }
   return out.Commit(error);
+}
+
+void RemoveTemporariesOnSignals()
+{
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // A signal the process was told to ignore (nohup, a parent's choice) stays ignored.
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveAndDie;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+const std::string* OutputNamesInput(const std::string& output, const std::vector<std::string>& inputs)
+{
+  for (const std::string& input : inputs)
+    if (SameFile(output, input))
+      return &input;
+  return nullptr;
 }

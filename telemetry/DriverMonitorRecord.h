@@ -2,11 +2,12 @@
 // record.
 #pragma once
 
+#include "TelemetryGroup.h"
+
 #include <cstdint>
 #include <string>
 
-// Members whose key a text lacks (or holds with another kind of value) keep
-// these starting values.
+// Members whose key a text lacks keep these starting values.
 struct DriverMonitorRecord {
     std::string model;
     std::string version;
@@ -27,6 +28,11 @@ struct DriverMonitorRecord {
     std::int32_t leftEye = 0;
     std::int32_t rightEye = 0;
     std::int32_t mouth = 0;
+    // TelemetryGroup bits of the sections that hold a value of the wrong kind
+    // (or are not objects): the top-level keys (kGroupVehicle), "GSENSOR"
+    // (kGroupMotion), "GPS" (kGroupPosition), "ALGO" (kGroupDriver). A damaged
+    // section's members all keep their starting values.
+    std::uint8_t damaged = 0;
 };
 
 // True when the text's first character is "{": the driver-monitoring form.
@@ -34,10 +40,13 @@ bool IsDriverMonitorText(const char* text);
 
 // Reads a JSON object into a fresh `record`. Keys are optional and matched
 // exactly; nested keys count only inside their parent object; a value of the
-// wrong kind is skipped like an absent key. Integer members need an integral
-// number (cut to 32 bits); real members take either kind. Returns false for an
+// wrong kind damages its section (see `damaged`). Integer members need an
+// integral number (cut to 32 bits); real members take either kind. Returns false for an
 // empty text, a syntax error or a top-level value that is not an object.
 bool ParseDriverMonitorRecord(const char* text, DriverMonitorRecord& record);
 
 // As above, reading only "GPS" into gpsFix, latitude and longitude.
 bool ParseDriverMonitorPosition(const char* text, DriverMonitorRecord& record);
+
+// Whether the record places the vehicle: an undamaged "GPS" with a fix not 0.
+bool HasFix(const DriverMonitorRecord& record);

@@ -2,6 +2,8 @@
 // and its parsed record.
 #pragma once
 
+#include "TelemetryGroup.h"
+
 #include <cstdint>
 #include <string>
 
@@ -42,20 +44,33 @@ struct TelemetryRecord {
     std::int32_t signState = 3;   // 3 no sign, 0 steady, else blinking
     std::int32_t signSpeed = 0;
 
+    // TelemetryGroup bits of the groups that are present but damaged; their fields keep the
+    // starting values above, except group 1's fields read before the damage.
+    std::uint8_t damaged = 0;
+
     // fwMajor.fwMinor.fwPatch, filled only by whoever shows the device version.
     std::string versionText;
 };
 
-// Reads all 28 fields into a fresh `record`. Scanning stops at the first
-// character that does not fit; later fields keep their starting values.
+// Reads all 28 fields into a fresh `record`, each "/"-separated group on its
+// own. A group is whole when it holds exactly its fields, each a number of its
+// kind (blanks before a number, and after the group, are allowed); groups the
+// text does not reach are absent and keep their starting values. A group that
+// is present but not whole is marked in `damaged` and keeps its starting
+// values, except group 1, whose fields read before the damage stay (a text cut
+// short is still shown). Later groups are read whatever an earlier one held.
 // Returns whether the record is accepted: a non-empty text with speed and rpm
-// not negative.
+// read and not negative.
 bool ParseTelemetryRecord(const char* text, TelemetryRecord& record);
 
-// Reads fields 1 to 20 (groups 1 to 3) into a fresh `record`, for the map;
-// a fourth group may follow and is not read. Returns false only for an empty
-// text.
+// Reads fields 1 to 20 (groups 1 to 3) the same way into a fresh `record`, for
+// the map; a fourth group may follow and is not read. Returns false only for
+// an empty text.
 bool ParseTelemetryPosition(const char* text, TelemetryRecord& record);
+
+// Whether the record places the vehicle: a whole position group with a fix
+// above 1.
+bool HasFix(const TelemetryRecord& record);
 
 // "%d.%d.%02d": 1, 2, 5 give "1.2.05".
 std::string FormatFirmwareVersion(std::int32_t major, std::int32_t minor, std::int32_t patch);

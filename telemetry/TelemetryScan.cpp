@@ -5,6 +5,7 @@
 #include "TelemetryRecord.h"
 #include "TelemetrySample.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -30,6 +31,11 @@ int TextStreamOf(AVFormatContext* ic)
 
 }  // namespace
 
+bool SpeedKnown(const TrackPoint& point)
+{
+    return !(point.damaged & (kGroupVehicle | kGroupDevice)) && point.speed >= 0;
+}
+
 bool TrackPointOfText(const std::string& text, std::int32_t tick, TrackPoint& point)
 {
     point = TrackPoint{};
@@ -39,7 +45,8 @@ bool TrackPointOfText(const std::string& text, std::int32_t tick, TrackPoint& po
         if (!ParseDriverMonitorRecord(text.c_str(), d))
             return false;
         point.driverMonitor = true;
-        point.fix = d.gpsFix != 0;
+        point.damaged = d.damaged;
+        point.fix = HasFix(d);
         point.latitude = d.latitude;
         point.longitude = d.longitude;
         point.speed = d.speed;
@@ -62,7 +69,8 @@ bool TrackPointOfText(const std::string& text, std::int32_t tick, TrackPoint& po
     TelemetryRecord r;
     if (!ParseTelemetryRecord(text.c_str(), r))
         return false;
-    point.fix = r.gpsFix > 1;
+    point.damaged = r.damaged;
+    point.fix = HasFix(r);
     point.latitude = r.latitude;
     point.longitude = r.longitude;
     point.speed = r.speed;
@@ -78,9 +86,10 @@ bool TrackPointOfText(const std::string& text, std::int32_t tick, TrackPoint& po
 }
 
 ScanResult ScanTelemetryTexts(const std::string& path, std::vector<TelemetryText>& texts, double& seconds,
-                              const std::atomic<bool>* cancel)
+                              const std::atomic<bool>* cancel, TextTrackLoss* loss)
 {
     texts.clear();
+    TextTrackLoss lost;
     seconds = 0.0;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
@@ -106,10 +115,34 @@ ScanResult ScanTelemetryTexts(const std::string& path, std::vector<TelemetryText
         return ScanResult::CannotOpen;
     // As in playback, a later text of the same tenth replaces an earlier one.
     std::map<std::int32_t, std::string> by_tick;
+    AVStream* st = ic->streams[text];
+    const auto lose = [&](int64_t ts) {
+        ++lost.samples;
+        const auto tick = static_cast<std::int32_t>(av_rescale_q(ts, time_base, AVRational{1, 10}));
+        if (lost.from < 0 || tick < lost.from)
+            lost.from = tick;
+    };
+    // Samples the container lists beyond the file's end are lost to a file cut short.
+    const int64_t file_size = avio_size(ic->pb);
+    int64_t listed_beyond_end = INT64_MAX;  // the first such sample's timestamp
+    if (file_size > 0) {
+        for (int i = 0; i < avformat_index_get_entries_count(st); ++i) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, i);
+            if (e->size >= kMinTelemetrySampleBytes && e->pos + e->size > file_size) {
+                lose(e->timestamp);
+                listed_beyond_end = std::min(listed_beyond_end, e->timestamp);
+            }
+        }
+    }
     // A read error other than the end is a damaged tail: what was read so far stands.
-    while (!Cancelled(cancel) && av_read_frame(ic.get(), packet.get()) >= 0) {
+    int status = 0;
+    while (!Cancelled(cancel) && (status = av_read_frame(ic.get(), packet.get())) >= 0) {
         const AVPacket* p = packet.get();
-        if (p->stream_index == text && p->size >= kMinTelemetrySampleBytes && p->pts != AV_NOPTS_VALUE) {
+        if (p->stream_index == text && p->size >= kMinTelemetrySampleBytes && p->pts != AV_NOPTS_VALUE &&
+            (p->flags & AV_PKT_FLAG_CORRUPT)) {
+            if (p->pts < listed_beyond_end)  // else counted already
+                lose(p->pts);
+        } else if (p->stream_index == text && p->size >= kMinTelemetrySampleBytes && p->pts != AV_NOPTS_VALUE) {
             const int64_t tick = av_rescale_q(p->pts, time_base, AVRational{1, 10});
             std::string sample = TelemetryTextOfSample(p->data, p->size);
             if (tick >= 0 && tick <= INT32_MAX && !sample.empty())
@@ -119,6 +152,17 @@ ScanResult ScanTelemetryTexts(const std::string& path, std::vector<TelemetryText
     }
     if (Cancelled(cancel))
         return ScanResult::Cancelled;
+    // Stopped by an error before the end: the samples listed after the last one read are lost.
+    if (status != AVERROR_EOF && listed_beyond_end == INT64_MAX) {
+        const int64_t last = by_tick.empty() ? -1 : av_rescale_q(by_tick.rbegin()->first, AVRational{1, 10}, time_base);
+        for (int i = 0; i < avformat_index_get_entries_count(st); ++i) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, i);
+            if (e->size >= kMinTelemetrySampleBytes && e->timestamp > last)
+                lose(e->timestamp);
+        }
+    }
+    if (loss)
+        *loss = lost;
     texts.reserve(by_tick.size());
     for (auto& [tick, sample] : by_tick)
         texts.push_back(TelemetryText{tick, std::move(sample)});

@@ -4,6 +4,8 @@
 // and stops early when asked to.
 #pragma once
 
+#include "TelemetryGroup.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -36,6 +38,9 @@ struct TrackPoint {
     std::int32_t pedestrian = 0;     // 1 pedestrian, 3 warning, else none
     std::int32_t brake = 0;          // 1 pressed
     std::uint32_t driverStates = 0;  // DriverState bits
+    // TelemetryGroup bits of the text's damaged groups: their values above are starting
+    // values, not readings (fix is then false).
+    std::uint8_t damaged = 0;
 
     bool operator==(const TrackPoint&) const = default;
 };
@@ -60,16 +65,28 @@ struct TelemetryText {
     std::string text;
 };
 
+// What of a text track the file could not give whole: samples its container lists beyond the
+// file's end (a file cut short) or that came damaged.
+struct TextTrackLoss {
+    int samples = 0;         // text samples lost
+    std::int32_t from = -1;  // tick of the first of them; -1 when none is lost
+};
+
 // Reads the texts of `path`'s telemetry track into `texts` (emptied first), one per tenth in
 // tick order, the last one stored for a tenth counting; `seconds` gets the container's duration
-// (0 when it does not tell). Same results and cancelling as ScanTelemetry.
+// (0 when it does not tell), `loss` (may be null) what could not be read. Same results and
+// cancelling as ScanTelemetry.
 ScanResult ScanTelemetryTexts(const std::string& path, std::vector<TelemetryText>& texts, double& seconds,
-                              const std::atomic<bool>* cancel = nullptr);
+                              const std::atomic<bool>* cancel = nullptr, TextTrackLoss* loss = nullptr);
 
 // Reads the telemetry of `path` into `track` (emptied first). When a tick has several texts
 // the last one counts, as in playback. `cancel` (may be null) is polled between texts and
 // during reads.
 ScanResult ScanTelemetry(const std::string& path, TelemetryTrack& track, const std::atomic<bool>* cancel = nullptr);
+
+// Whether the point's speed and its unit were both read: they come from different groups of
+// the comma-separated form, and a damaged one leaves the speed meaningless.
+bool SpeedKnown(const TrackPoint& point);
 
 // The point a single text gives at `tick`, with the panel's acceptance rules: false when the
 // panel would not show the text.

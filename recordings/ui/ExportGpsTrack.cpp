@@ -1,11 +1,13 @@
 #include "ExportGpsTrack.h"
 
 #include "RecordingClock.h"
+#include "ExportTarget.h"
 #include "TelemetryExport.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -24,14 +26,23 @@ QString ExportGpsTrack(QWidget* parent, const std::vector<std::string>& recordin
     return {};
   const bool asCsv = filter == csv || path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
   const QString extension = asCsv ? QStringLiteral(".csv") : QStringLiteral(".gpx");
-  if (QFileInfo(path).suffix().isEmpty())
+  const bool named = !QFileInfo(path).suffix().isEmpty();
+  if (!named)
     path += extension;
+  if (!ConfirmExportTarget(parent, path, named, recordings))
+    return {};
   std::string error;
+  std::vector<std::string> notes;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = ExportTelemetry(asCsv ? TelemetryFormat::Csv : TelemetryFormat::Gpx, path.toStdString(), recordings,
-                                  &error);
+  const bool ok = ExportTelemetry(asCsv ? TelemetryFormat::Csv : TelemetryFormat::Gpx,
+                                  QFile::encodeName(path).toStdString(), recordings, &error, &notes);
   QApplication::restoreOverrideCursor();
   if (!ok)
     return QStringLiteral("Export failed: ") + QString::fromStdString(error);
-  return QStringLiteral("Saved ") + QFileInfo(path).fileName();
+  QString saved = QStringLiteral("Saved ") + QFileInfo(path).fileName();
+  // What was left out, so that a short track is not taken for the whole drive.
+  if (!notes.empty())
+    saved += QStringLiteral("; ") + QString::fromStdString(notes.front()) +
+             (notes.size() > 1 ? QStringLiteral(" (and %1 more)").arg(notes.size() - 1) : QString());
+  return saved;
 }

@@ -185,7 +185,7 @@ void CRearViewerDlg::MoveMapFromCsv(const std::string& text) {
   if (now - lastCsvMapMove < kMapMoveIntervalMs) return;
   TelemetryRecord record;
   if (!ParseTelemetryPosition(text.c_str(), record)) return;
-  if (record.gpsFix <= 1) return;
+  if (!HasFix(record)) return;
   MoveMap(record.latitude, record.longitude);
   lastCsvMapMove = now;
 }
@@ -194,7 +194,7 @@ void CRearViewerDlg::MoveMapFromJson(const std::string& text) {
   const std::uint32_t now = tickCount();
   DriverMonitorRecord record;
   if (!ParseDriverMonitorPosition(text.c_str(), record)) return;
-  if (record.gpsFix == 0) return;
+  if (!HasFix(record)) return;
   if (now - lastJsonMapMove < kMapMoveIntervalMs) return;
   MoveMap(record.latitude, record.longitude);
   lastJsonMapMove = now;

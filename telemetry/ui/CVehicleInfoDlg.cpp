@@ -139,7 +139,8 @@ void CVehicleInfoDlg::DrawCommonHead(QPainter& p, int32_t speedUnit, int32_t spe
 }
 
 void CVehicleInfoDlg::DrawDriverAssistance(const TelemetryRecord& r) {
-  FeedGraph(r.accelX, r.accelY, r.accelZ);
+  // A damaged acceleration group tells nothing: the graph is not fed a made-up zero.
+  if (!(r.damaged & kGroupMotion)) FeedGraph(r.accelX, r.accelY, r.accelZ);
 
   QImage picture = NewVehiclePicture();
   {
@@ -158,7 +159,7 @@ void CVehicleInfoDlg::DrawDriverAssistance(const TelemetryRecord& r) {
 }
 
 void CVehicleInfoDlg::DrawDriverMonitor(const DriverMonitorRecord& d) {
-  FeedGraph(d.accelX, d.accelY, d.accelZ);
+  if (!(d.damaged & kGroupMotion)) FeedGraph(d.accelX, d.accelY, d.accelZ);
 
   QImage picture = NewVehiclePicture();
   {

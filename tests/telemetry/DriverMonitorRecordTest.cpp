@@ -80,7 +80,9 @@ TEST(DriverMonitorRecord, TextsThatAreNotParsed)
     EXPECT_FALSE(ParseDriverMonitorPosition(nullptr, r));
 }
 
-TEST(DriverMonitorRecord, ValuesOfTheWrongKindAreSkippedAndTheRestIsRead)
+// A value of the wrong kind damages its section: none of the section's members is taken from
+// the text (a wrong "SPEED" must not read as 0 km/h), and the other sections are read.
+TEST(DriverMonitorRecord, ValuesOfTheWrongKindDamageTheirSectionOnly)
 {
     struct Case {
         const char* name;
@@ -88,23 +90,28 @@ TEST(DriverMonitorRecord, ValuesOfTheWrongKindAreSkippedAndTheRestIsRead)
         int speed, serial, gpsFix, pfid;
         double accelX, latitude;
         std::string model;
+        unsigned damaged;
     };
+    constexpr unsigned V = kGroupVehicle, P = kGroupPosition, M = kGroupMotion, D = kGroupDriver;
     const Case cases[] = {
-        {"real where an integer belongs", "{\"SPEED\":12.5,\"SERIAL\":7}", 0, 7, 0, 0, 0, 0, ""},
-        {"integral real is still a real", "{\"SPEED\":12.0,\"SERIAL\":1e2}", 0, 0, 0, 0, 0, 0, ""},
-        {"string where a number belongs", "{\"SPEED\":\"12\",\"GPS\":{\"FIX\":2,\"LA\":\"37\"}}", 0, 0, 2, 0, 0, 0, ""},
-        {"parent of the wrong kind", "{\"GSENSOR\":5000,\"GPS\":[1],\"ALGO\":null,\"SPEED\":3}", 3, 0, 0, 0, 0, 0, ""},
-        {"number where a string belongs", "{\"MODEL\":4,\"SPEED\":3}", 3, 0, 0, 0, 0, 0, ""},
-        {"boolean and null", "{\"SPEED\":true,\"SERIAL\":null,\"ALGO\":{\"PFID\":false,\"PSR\":2}}", 0, 0, 0, 0, 0, 0, ""},
-        {"real accepted as real", "{\"GSENSOR\":{\"X\":2500.0},\"GPS\":{\"LA\":-1.25e1}}", 0, 0, 0, 0, 0.5, -12.5, ""},
-        {"nested keys only inside their parent", "{\"X\":5000,\"FIX\":3,\"PFID\":4,\"LA\":1}", 0, 0, 0, 0, 0, 0, ""},
-        {"key names are upper case", "{\"speed\":5,\"Model\":\"KOTR4\",\"gps\":{\"FIX\":1}}", 0, 0, 0, 0, 0, 0, ""},
+        {"real where an integer belongs", "{\"SPEED\":12.5,\"SERIAL\":7,\"GPS\":{\"FIX\":2}}", 0, 0, 2, 0, 0, 0, "", V},
+        {"integral real is still a real", "{\"SPEED\":12.0,\"SERIAL\":1e2}", 0, 0, 0, 0, 0, 0, "", V},
+        {"string where a number belongs", "{\"SPEED\":\"fast\",\"GPS\":{\"FIX\":2,\"LA\":\"37\"}}", 0, 0, 0, 0, 0, 0, "",
+         V | P},
+        {"parent of the wrong kind", "{\"GSENSOR\":5000,\"GPS\":[1],\"ALGO\":null,\"SPEED\":3}", 3, 0, 0, 0, 0, 0, "",
+         M | P | D},
+        {"number where a string belongs", "{\"MODEL\":4,\"SPEED\":3,\"ALGO\":{\"PFID\":4}}", 0, 0, 0, 4, 0, 0, "", V},
+        {"boolean and null", "{\"SPEED\":true,\"SERIAL\":null,\"ALGO\":{\"PFID\":false,\"PSR\":2}}", 0, 0, 0, 0, 0, 0,
+         "", V | D},
+        {"real accepted as real", "{\"GSENSOR\":{\"X\":2500.0},\"GPS\":{\"LA\":-1.25e1}}", 0, 0, 0, 0, 0.5, -12.5, "", 0},
+        {"nested keys only inside their parent", "{\"X\":5000,\"FIX\":3,\"PFID\":4,\"LA\":1}", 0, 0, 0, 0, 0, 0, "", 0},
+        {"key names are upper case", "{\"speed\":5,\"Model\":\"KOTR4\",\"gps\":{\"FIX\":1}}", 0, 0, 0, 0, 0, 0, "", 0},
         {"integers keep their low 32 bits", "{\"SERIAL\":4294967297,\"SPEED\":18446744073709551615,\"ALGO\":{\"PFID\":-4294967296}}",
-         -1, 1, 0, 0, 0, 0, ""},
-        {"too large for any integer is a real", "{\"SERIAL\":99999999999999999999999,\"SPEED\":1}", 1, 0, 0, 0, 0, 0, ""},
-        {"escapes in strings", "{\"MODEL\":\"K\\u004fTR4\\n\"}", 0, 0, 0, 0, 0, 0, "KOTR4\n"},
-        {"empty object", "{}", 0, 0, 0, 0, 0, 0, ""},
-        {"blanks around the object", " \t{\"SPEED\":9}\n ", 9, 0, 0, 0, 0, 0, ""},
+         -1, 1, 0, 0, 0, 0, "", 0},
+        {"too large for any integer is a real", "{\"SERIAL\":99999999999999999999999,\"SPEED\":1}", 0, 0, 0, 0, 0, 0, "", V},
+        {"escapes in strings", "{\"MODEL\":\"K\\u004fTR4\\n\"}", 0, 0, 0, 0, 0, 0, "KOTR4\n", 0},
+        {"empty object", "{}", 0, 0, 0, 0, 0, 0, "", 0},
+        {"blanks around the object", " \t{\"SPEED\":9}\n ", 9, 0, 0, 0, 0, 0, "", 0},
     };
     for (const Case& c : cases) {
         DriverMonitorRecord r;
@@ -116,7 +123,14 @@ TEST(DriverMonitorRecord, ValuesOfTheWrongKindAreSkippedAndTheRestIsRead)
         EXPECT_DOUBLE_EQ(r.accelX, c.accelX) << c.name;
         EXPECT_DOUBLE_EQ(r.latitude, c.latitude) << c.name;
         EXPECT_EQ(r.model, c.model) << c.name;
+        EXPECT_EQ(r.damaged, c.damaged) << c.name;
     }
+    // A damaged "GPS" places nothing, in the full and the map's reading alike.
+    DriverMonitorRecord r;
+    ASSERT_TRUE(ParseDriverMonitorPosition("{\"GPS\":{\"FIX\":1,\"LA\":37.5,\"LO\":\"127\"}}", r));
+    EXPECT_FALSE(HasFix(r));
+    ASSERT_TRUE(ParseDriverMonitorPosition("{\"GPS\":{\"FIX\":1,\"LA\":37.5,\"LO\":127}}", r));
+    EXPECT_TRUE(HasFix(r));
 }
 
 TEST(DriverMonitorRecord, HostileInputDoesNoHarm)
@@ -152,10 +166,12 @@ TEST(DriverMonitorRecord, PositionReadsOnlyTheGpsObject)
     EXPECT_EQ(r.speed, 0);
     EXPECT_DOUBLE_EQ(r.accelX, 0.0);
 
+    // A fix that is no integer damages the whole position: no part of it is taken.
     ASSERT_TRUE(ParseDriverMonitorPosition("{\"GPS\":{\"FIX\":0.5,\"LA\":1,\"LO\":2}}", r));
     EXPECT_EQ(r.gpsFix, 0);
-    EXPECT_DOUBLE_EQ(r.latitude, 1.0);
-    EXPECT_DOUBLE_EQ(r.longitude, 2.0);
+    EXPECT_DOUBLE_EQ(r.latitude, 0.0);
+    EXPECT_DOUBLE_EQ(r.longitude, 0.0);
+    EXPECT_EQ(r.damaged, kGroupPosition);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -66,7 +67,8 @@ TEST(TelemetryRecord, ShortWrongAndOddTexts)
         {"a blank before '{'", " {\"SPEED\":1}", false, -1, -1, 0, 0, 0, 3, 0},
         {"wrong separator stops the scan", "10,20,1;1,1/0,2", true, 10, 20, 0, 0, 0, 3, 0},
         {"'/' where ',' belongs", "10,20,1,1,1,0,2", true, 10, 20, 1, 0, 0, 3, 0},
-        {"blanks before numbers are skipped", " 10, 20, 1, 1, 1/ 0, 2", true, 10, 20, 1, 2, 0, 3, 0},
+        {"blanks before numbers are skipped", " 10, 20, 1, 1, 1/ 0, 2, 0, 1.5, 2.5, 0 ", true, 10, 20, 1, 2, 0, 3, 0},
+        {"a position group cut short gives no fix", "10,20,1,1,1/0,2", true, 10, 20, 1, 0, 0, 3, 0},
         {"values outside the known sets", "1,1,9,9,9/0,0,0,0,0,0/0,0,0,7,9,9,0,0,0/0.0.0,0,5,0,9,35", true, 1, 1, 9, 0,
          5, 9, 35},
         {"huge numbers do no harm", "99999999999999999999999,1", false, -1, 1, 0, 0, 0, 3, 0},
@@ -85,6 +87,68 @@ TEST(TelemetryRecord, ShortWrongAndOddTexts)
         EXPECT_EQ(r.signState, c.signState) << c.name;
         EXPECT_EQ(r.signSpeed, c.signSpeed) << c.name;
     }
+}
+
+// Each "/" group is read on its own: a damaged one (wrong field count, a value that is no
+// number) is marked and keeps its starting values, and does not take the groups after it down.
+TEST(TelemetryRecord, ADamagedGroupTellsNothingAndTheOthersAreStillRead)
+{
+    struct DamageCase {
+        const char* name;
+        const char* text;
+        bool accepted;
+        unsigned damaged;
+        int gpsFix;
+        double latitude;
+        float accelX;
+        int speedUnit;
+    };
+    constexpr const char* g2 = "0,3,0,37.5,127.25,0";
+    constexpr const char* g3 = "0.5,0,1,0,0,0,0,0,0";
+    const std::string whole = std::string("100,2000,0,0,0/") + g2 + "/" + g3;
+    const std::string texts[] = {
+        std::string("50,2000,0,0/") + g2 + "/" + g3 + "/1.2.5,145,1,0,3,0",
+        whole + "/145,1,0,3,0",
+        whole + "/1.2.5,145",
+        "100,2000,0,0,0/0,3,0,north,127.25,0/" + std::string(g3) + "/1.2.5,145,1,0,3,0",
+        whole.substr(0, whole.rfind('/')) + "/0.5,0,1,0,0,0,0,0,0,0/1.2.5,145,1,0,3,0",
+        whole + "/1.2.5,145,1,0,3,0/9",
+        whole,
+        whole + "/1.2.5,145,1,0,3,0 \r\n",
+        "100,2000,0,0,0/0,3,0,nan,1e400,0/" + std::string(g3),
+    };
+    const DamageCase cases[] = {
+        {"short first group", texts[0].c_str(), true, kGroupVehicle, 3, 37.5, 0.5f, 1},
+        {"last group without the firmware", texts[1].c_str(), true, kGroupDevice, 3, 37.5, 0.5f, 0},
+        {"last group cut after the device code", texts[2].c_str(), true, kGroupDevice, 3, 37.5, 0.5f, 0},
+        {"a latitude that is no number", texts[3].c_str(), true, kGroupPosition, 0, 0.0, 0.5f, 1},
+        {"a field too many", texts[4].c_str(), true, kGroupMotion, 3, 37.5, 0.0f, 1},
+        {"a fifth group", texts[5].c_str(), true, kGroupDevice, 3, 37.5, 0.5f, 0},
+        {"ends after group 3", texts[6].c_str(), true, 0, 3, 37.5, 0.5f, 0},
+        {"blanks and a line break at the end", texts[7].c_str(), true, 0, 3, 37.5, 0.5f, 1},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TelemetryRecord r;
+        EXPECT_EQ(ParseTelemetryRecord(c.text, r), c.accepted);
+        EXPECT_EQ(r.damaged, c.damaged);
+        EXPECT_EQ(r.gpsFix, c.gpsFix);
+        EXPECT_DOUBLE_EQ(r.latitude, c.latitude);
+        EXPECT_FLOAT_EQ(r.accelX, c.accelX);
+        EXPECT_EQ(r.speedUnit, c.speedUnit);
+        EXPECT_EQ(HasFix(r), c.gpsFix > 1);
+        // The map's reading of groups 1 to 3 agrees, whatever group 4 holds.
+        TelemetryRecord position;
+        ASSERT_TRUE(ParseTelemetryPosition(c.text, position));
+        EXPECT_EQ(HasFix(position), HasFix(r));
+        EXPECT_EQ(position.damaged, r.damaged & ~kGroupDevice);
+    }
+    // Numbers that are not finite are numbers to the reader: whoever writes them decides.
+    TelemetryRecord r;
+    ASSERT_TRUE(ParseTelemetryRecord(texts[8].c_str(), r));
+    EXPECT_EQ(r.damaged, 0u);
+    EXPECT_TRUE(std::isnan(r.latitude));
+    EXPECT_TRUE(std::isinf(r.longitude));
 }
 
 TEST(TelemetryRecord, EmptyTextIsNotParsedAndAnOldRecordDoesNotLeakIn)

@@ -117,3 +117,26 @@ TEST_F(SecondStart, HandsOverAfterACrashedViewerLeftItsSocket) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version are answered without a display and start nothing.
+TEST(ViewerCommandLine, HelpAndVersionNeedNoDisplay) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ") +
+                                TAVRO_VIEWER_BIN + " " + option + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(output.rfind(std::string(option) == "--help" ? "usage: tavro-viewer" : "tavro-viewer 1.", 0), 0u)
+        << output;
+  }
+}
+
+}  // namespace

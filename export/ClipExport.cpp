@@ -285,10 +285,10 @@ ClipResult ExportClip(const std::string& recording, const std::string& out_path,
     k.to = at(to_seconds);
     k.started = k.type != AVMEDIA_TYPE_VIDEO;
   }
-  for (int type : {AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_VIDEO})
-    for (unsigned i = ic->nb_streams; i-- > 0;)
-      if (tracks[i].Copied() && tracks[i].type == type)
-        lead = static_cast<int>(i);
+  for (unsigned i = 0; i < ic->nb_streams; ++i)
+    if (tracks[i].Copied() && !tracks[i].Text() &&
+        (lead < 0 || (tracks[i].type == AVMEDIA_TYPE_VIDEO && tracks[lead].type != AVMEDIA_TYPE_VIDEO)))
+      lead = static_cast<int>(i);
   if (oc->nb_streams == 0)
     return Failure(recording + ": has no streams to copy");
 

@@ -1,8 +1,8 @@
 // Cuts a clip out of a recording by stream copy: every video, the sound and the telemetry
 // text track between two positions, without re-encoding, into an mp4 that presents exactly
-// that span. Each video begins at its own keyframe at or before the start, and the sound one
-// packet before it; the mp4's edit lists keep those lead-in pictures and sound for decoding
-// but show them not, and end every track at the end mark. The texts are timed in thousandths
+// that span. Each video begins at its own keyframe at or before the start, and the sound at
+// the packet before the start; the mp4's edit lists keep that lead-in for decoding without
+// showing it, and end every track at the end mark. The texts are timed in thousandths
 // of a second from the clip's start, the one on screen at the start beginning at zero.
 // Written under a temporary name beside the output and renamed when complete.
 #pragma once

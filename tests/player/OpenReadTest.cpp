@@ -359,17 +359,18 @@ TEST_F(EngineOpenTest, OpensAndClosesTheSameRecording50Times) {
 namespace {
 
 // A clip cut by the exporter plays like a recording of the camera: both videos, the sound
-// and the telemetry, whose texts are the recording's of the same moments. Its pictures
-// before the start mark (the cameras' keyframes lie 0.3 s and 2.3 s before it) are decoded but
-// never queued: the first picture of each camera is the one at the start, at time 0.
+// and the telemetry, whose texts are the recording's of the same moments. It starts inside a
+// tenth (2.35 s), between pictures; the pictures before it (the cameras' keyframes lie 0.35 s
+// and 2.35 s before) are decoded but never queued: the first picture of each camera is the
+// first to begin in the clip (2.4 s), at time 0, and the text on screen at the start is tenth 0.
 TEST_F(EngineOpenTest, AnExportedClipOpensWithEveryStreamAndItsTelemetry) {
   recgen::RecordingSpec spec = small_spec({{320, 180}, {160, 90}}, true, 5.0);
   spec.videos[1].gopFrames = 25;
   const std::string source = fixture("clip-source.mp4", spec);
   const std::string clip = fixture_path("clip.mp4");
-  const ClipResult cut = ExportClip(source, clip, 2.3, 3.8);
+  const ClipResult cut = ExportClip(source, clip, 2.35, 3.8);
   ASSERT_TRUE(cut.ok) << cut.error;
-  ASSERT_DOUBLE_EQ(cut.start, 2.3);
+  ASSERT_DOUBLE_EQ(cut.start, 2.35);
   open(clip);
   ASSERT_TRUE(wait_opened());
   EXPECT_GE(vs->video_index, 0);
@@ -378,7 +379,7 @@ TEST_F(EngineOpenTest, AnExportedClipOpensWithEveryStreamAndItsTelemetry) {
   EXPECT_GE(vs->text_index, 0);
   EXPECT_EQ(notifier.rear_views(), std::vector<int>{1});
   ASSERT_EQ(notifier.durations().size(), 1u);
-  EXPECT_NEAR(notifier.durations()[0] / 1e6, 3.8 - 2.3, 0.001) << "from the start mark to the end mark";
+  EXPECT_NEAR(notifier.durations()[0] / 1e6, 3.8 - 2.35, 0.001) << "from the start mark to the end mark";
 
   // Nothing is shown before the refresh runs: the first decoded pictures wait in the queues.
   const auto end = std::chrono::steady_clock::now() + 5s;
@@ -389,7 +390,7 @@ TEST_F(EngineOpenTest, AnExportedClipOpensWithEveryStreamAndItsTelemetry) {
     ASSERT_GT(q->pending(), 0);
     std::lock_guard lock(q->mutex());
     EXPECT_NEAR(q->current()->pts, 0.0, 1e-3);
-    EXPECT_EQ(picture_number(q->current()->frame), 23);
+    EXPECT_EQ(picture_number(q->current()->frame), 24);
   }
   ASSERT_TRUE(pump(vs, [&] { return vs->picture_queue.shown_held(); }, 5s));
   EXPECT_NEAR(vs->clock_video.pts(), 0.0, 1e-3) << "the clock reads 0 at the first picture";

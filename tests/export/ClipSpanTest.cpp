@@ -229,19 +229,27 @@ TEST_F(ExportFixture, AClipPresentsExactlyItsSpanAndEveryStreamOfItDecodes)
   }
 }
 
-// The earliest time of a picture or sound packet of `recording` that does not lie wholly
-// within its first `bytes` bytes.
-double FirstTimeBeyond(const std::string& recording, int64_t bytes)
+// The earliest picture or sound packet of `recording` that does not lie wholly within its
+// first `bytes` bytes: where it begins in the file, and its time.
+struct Beyond {
+  int64_t pos = -1;
+  double time = INFINITY;
+};
+
+Beyond FirstPacketBeyond(const std::string& recording, int64_t bytes)
 {
+  Beyond first;
   AVFormatContext* ic = nullptr;
   if (avformat_open_input(&ic, recording.c_str(), nullptr, nullptr) < 0)
-    return NAN;
+    return first;
   AVPacket* packet = av_packet_alloc();
-  double first = INFINITY;
   while (av_read_frame(ic, packet) >= 0) {
-    const AVMediaType type = ic->streams[packet->stream_index]->codecpar->codec_type;
-    if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && packet->pos + packet->size > bytes)
-      first = std::min(first, packet->pts * av_q2d(ic->streams[packet->stream_index]->time_base));
+    const AVStream* st = ic->streams[packet->stream_index];
+    const AVMediaType type = st->codecpar->codec_type;
+    const double time = packet->pts * av_q2d(st->time_base);
+    if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && packet->pos + packet->size > bytes &&
+        time < first.time)
+      first = {packet->pos, time};
     av_packet_unref(packet);
   }
   av_packet_free(&packet);
@@ -252,65 +260,79 @@ double FirstTimeBeyond(const std::string& recording, int64_t bytes)
 TEST_F(ExportFixture, ARecordingCutShortEndsTheClipAtItsLastWholePacketsOnlyWhenAskedTo)
 {
   // The index first, then 60 % of the file: the index names samples the file no longer has.
+  // Cut inside a packet, the demuxer hands over a short one; cut where one begins, the file
+  // just ends early.
   recgen::RecordingSpec spec = TwoCameras(20, 10, 10);
   spec.faststart = true;
   const std::string whole = Write("whole.mp4", spec);
+  const int64_t sixty_percent = std::filesystem::file_size(whole) * 6 / 10;
+  const Beyond damage = FirstPacketBeyond(whole, sixty_percent);
+  ASSERT_GT(damage.time, 10.0);
+  ASSERT_LT(damage.time, 14.0);
+  ASSERT_LT(damage.pos, sixty_percent);
+
   const std::string cut = (dir_ / "cut.mp4").string();
-  const int64_t kept = std::filesystem::file_size(whole) * 6 / 10;
-  {
-    std::ifstream in(whole, std::ios::binary);
-    std::string bytes(kept, '\0');
-    in.read(bytes.data(), kept);
-    std::ofstream(cut, std::ios::binary) << bytes;
-  }
-  const double damage = FirstTimeBeyond(whole, kept);
-  ASSERT_GT(damage, 10.0);
-  ASSERT_LT(damage, 14.0);
-
   const std::string clip = (dir_ / "clip.mp4").string();
-  const ClipResult refused = ExportClip(cut, clip, 8, 16);
-  EXPECT_FALSE(refused.ok);
-  EXPECT_FALSE(refused.cancelled);
-  EXPECT_NE(refused.error.find(cut + ": ends early"), std::string::npos) << refused.error;
-  EXPECT_NE(refused.error.find("nothing was written"), std::string::npos) << refused.error;
-  EXPECT_EQ(Files(), (std::vector<std::string>{"cut.mp4", "whole.mp4"}));
-
-  const ClipResult kept_part = ExportClip(cut, clip, 8, 16, {}, true);
-  ASSERT_TRUE(kept_part.ok) << kept_part.error;
-  EXPECT_DOUBLE_EQ(kept_part.start, 8.0);
-  EXPECT_LE(kept_part.end, damage) << "nothing of the damaged part";
-  EXPECT_GT(kept_part.end, damage - 0.2) << "everything before it";
-  char end[16];
-  std::snprintf(end, sizeof end, "%.1f", kept_part.end);
-  EXPECT_EQ(kept_part.warning, cut + ": ends early (damaged or cut short) at " + end + " s; the clip holds 8.0 s to " +
-                                   end + " s");
-  EXPECT_EQ(refused.error, kept_part.warning + "; nothing was written") << "how far it got";
-
-  const FileReading read = ReadFile(clip);
-  ASSERT_TRUE(read.opened);
-  const double frame = 1.0 / spec.fps;
-  EXPECT_NEAR(read.duration, kept_part.end - 8.0, frame);
-  ASSERT_EQ(read.streams.size(), 4u);
-  for (size_t i = 0; i < read.streams.size(); ++i) {
-    SCOPED_TRACE(i);
-    const StreamReading& s = read.streams[i];
-    EXPECT_EQ(s.errors, 0);
-    EXPECT_GT(s.packets, 0);
-    EXPECT_NEAR(s.first, 0.0, frame);
-    EXPECT_LE(s.end, kept_part.end - 8.0 + 1e-3) << "ends at or before the damage";
-    EXPECT_NEAR(s.end, kept_part.end - 8.0, frame);
-    if (s.type == AVMEDIA_TYPE_VIDEO) {
-      EXPECT_EQ(s.pictures, s.shown_packets);
-      EXPECT_EQ(s.first_picture, 80);
+  auto check = [&](int64_t kept) {
+    {
+      std::ifstream in(whole, std::ios::binary);
+      std::string bytes(kept, '\0');
+      in.read(bytes.data(), kept);
+      std::ofstream(cut, std::ios::binary | std::ios::trunc) << bytes;
     }
-  }
+    std::filesystem::remove(clip);
+    const ClipResult refused = ExportClip(cut, clip, 8, 16);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.cancelled);
+    EXPECT_NE(refused.error.find(cut + ": ends early"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("nothing was written"), std::string::npos) << refused.error;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"cut.mp4", "whole.mp4"}));
 
-  // A span wholly before the damage is an ordinary clip.
-  const ClipResult before = ExportClip(cut, (dir_ / "before.mp4").string(), 2, 6);
-  ASSERT_TRUE(before.ok) << before.error;
-  EXPECT_TRUE(before.warning.empty());
-  EXPECT_DOUBLE_EQ(before.end, 6.0);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"before.mp4", "clip.mp4", "cut.mp4", "whole.mp4"}));
+    const ClipResult kept_part = ExportClip(cut, clip, 8, 16, {}, true);
+    ASSERT_TRUE(kept_part.ok) << kept_part.error;
+    EXPECT_DOUBLE_EQ(kept_part.start, 8.0);
+    EXPECT_LE(kept_part.end, damage.time) << "nothing of the damaged part";
+    EXPECT_GT(kept_part.end, damage.time - 0.2) << "everything before it";
+    char end[16];
+    std::snprintf(end, sizeof end, "%.1f", kept_part.end);
+    EXPECT_EQ(kept_part.warning,
+              cut + ": ends early (damaged or cut short) at " + end + " s; the clip holds 8.0 s to " + end + " s");
+    EXPECT_EQ(refused.error, kept_part.warning + "; nothing was written") << "how far it got";
+
+    const FileReading read = ReadFile(clip);
+    ASSERT_TRUE(read.opened);
+    const double frame = 1.0 / spec.fps;
+    EXPECT_NEAR(read.duration, kept_part.end - 8.0, frame);
+    ASSERT_EQ(read.streams.size(), 4u);
+    for (size_t i = 0; i < read.streams.size(); ++i) {
+      SCOPED_TRACE(i);
+      const StreamReading& s = read.streams[i];
+      EXPECT_EQ(s.errors, 0);
+      EXPECT_GT(s.packets, 0);
+      EXPECT_NEAR(s.first, 0.0, frame);
+      EXPECT_LE(s.end, kept_part.end - 8.0 + 1e-3) << "ends at or before the damage";
+      EXPECT_NEAR(s.end, kept_part.end - 8.0, frame);
+      if (s.type == AVMEDIA_TYPE_VIDEO) {
+        EXPECT_EQ(s.pictures, s.shown_packets);
+        EXPECT_EQ(s.first_picture, 80);
+      }
+    }
+
+    // A span wholly before the damage is an ordinary clip.
+    const ClipResult before = ExportClip(cut, clip, 2, 6);
+    ASSERT_TRUE(before.ok) << before.error;
+    EXPECT_TRUE(before.warning.empty());
+    EXPECT_DOUBLE_EQ(before.end, 6.0);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"clip.mp4", "cut.mp4", "whole.mp4"}));
+  };
+  {
+    SCOPED_TRACE("inside a packet");
+    check(sixty_percent);
+  }
+  {
+    SCOPED_TRACE("where a packet begins");
+    check(damage.pos);
+  }
 }
 
 }  // namespace

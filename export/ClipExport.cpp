@@ -4,10 +4,12 @@
 #include "TelemetrySample.h"
 #include "TemporaryOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -26,10 +28,21 @@ struct OutputDeleter {
   }
 };
 
+// The texts' time base in the clip: a clip may start inside a tenth, and thousandths keep every
+// text's start and end where they were.
+constexpr AVRational kClipTextTimeBase{1, 1000};
+
 std::string AvError(int code)
 {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
+  return text;
+}
+
+std::string Tenths(double seconds)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
   return text;
 }
 
@@ -40,19 +53,190 @@ ClipResult Failure(std::string error)
   return r;
 }
 
-// Seconds of a timestamp of stream `st`, relative to the file's start.
-double Seconds(const AVStream* st, int64_t ts) { return ts * av_q2d(st->time_base); }
+// One stream of the recording and what of it waits to be written.
+struct Track {
+  AVStream* in = nullptr;
+  int out = -1;  // the clip's stream; -1 when the stream is not copied
+  AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+  // The time base its packets are handled in: the stream's, or the clip's for the texts, whose
+  // tenths cannot say where a clip starts inside one.
+  AVRational time_base{0, 1};
+  int64_t from = 0, to = 0;  // the span
+  bool started = false;      // a video: its first keyframe is settled and written
+  bool done = false;         // a packet past the span came; nothing more is wanted
+  bool written = false;
+  int64_t last_dts = AV_NOPTS_VALUE;  // of the last whole packet read, in the stream's time base
+  // Seconds in the recording before which every packet presented has been read whole.
+  double whole_until = -INFINITY;
+  // A video: from its keyframe to the start until it is settled, then the pictures after the
+  // end that a picture before it may yet be decoded from. The sound: the packet before the
+  // span. The texts: those of the span until the pictures and the sound have passed them.
+  std::deque<PacketPtr> held;
+
+  bool Text() const { return type == AVMEDIA_TYPE_SUBTITLE || type == AVMEDIA_TYPE_DATA; }
+  bool Copied() const { return out >= 0; }
+};
+
+int64_t Pts(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->dts; }
+
+// A sample read shorter than the index says it is (the file ends inside it), or flagged so.
+bool Damaged(AVStream* st, const AVPacket* p)
+{
+  if (p->flags & AV_PKT_FLAG_CORRUPT)
+    return true;
+  const AVIndexEntry* e = avformat_index_get_entry_from_timestamp(st, p->dts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+  return e && p->pos >= 0 && e->pos == p->pos && e->size > p->size;
+}
+
+bool Indexed(const Track& k) { return avformat_index_get_entries_count(k.in) > 0; }
+
+// Whether the stream has samples after the last one read: the index names some, or there is
+// no index to tell.
+bool MoreToRead(const Track& k)
+{
+  if (!Indexed(k))
+    return true;
+  const int64_t last = avformat_index_get_entry(k.in, avformat_index_get_entries_count(k.in) - 1)->timestamp;
+  return k.last_dts == AV_NOPTS_VALUE ? last >= k.from : last > k.last_dts;
+}
+
+uint64_t Get(const std::vector<char>& b, size_t at, int bytes)
+{
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i)
+    v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
+void Put(std::vector<char>& b, size_t at, int bytes, uint64_t v)
+{
+  for (int i = bytes - 1; i >= 0; --i, v >>= 8)
+    b[at + i] = static_cast<char>(v & 0xFF);
+}
+
+// Calls visit(type, body, end) for each box in [begin, end) of `b`; false when one overruns.
+template <typename Visit>
+bool Boxes(const std::vector<char>& b, size_t begin, size_t end, Visit visit)
+{
+  for (size_t at = begin; at + 8 <= end;) {
+    uint64_t size = Get(b, at, 4);
+    size_t header = 8;
+    if (size == 1 && at + 16 <= end) {
+      size = Get(b, at + 8, 8);
+      header = 16;
+    } else if (size == 0) {
+      size = end - at;
+    }
+    if (size < header || size > end - at)
+      return false;
+    if (!visit(std::string(&b[at + 4], 4), at + header, at + size))
+      return false;
+    at += size;
+  }
+  return true;
+}
+
+// Ends every track of the mp4 at `path` `seconds` after its start, by shortening the last entry
+// of its edit list, and the track's and the movie's durations with it. The mov muxer ends a
+// track's edit where its last packet ends: past the end mark by part of a sound packet, or by
+// the pictures kept only because earlier ones are decoded from them. Tracks without an edit
+// list (they start with a keyframe at the start, and their last packet ends at the mark within
+// a frame) stay as written.
+bool EndPresentation(const std::string& path, double seconds, std::string* error)
+{
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::vector<char> header(16);
+  uint64_t at = 0;
+  while (f.seekg(static_cast<std::streamoff>(at)) && f.read(header.data(), 16).gcount() >= 8) {
+    f.clear();
+    uint64_t size = Get(header, 0, 4);
+    if (size == 1)
+      size = Get(header, 8, 8);
+    if (size < 8)
+      break;
+    if (std::string(&header[4], 4) != "moov") {
+      at += size;
+      continue;
+    }
+    std::vector<char> moov(size);
+    if (!f.seekg(static_cast<std::streamoff>(at)) || !f.read(moov.data(), static_cast<std::streamsize>(size)))
+      break;
+    uint64_t timescale = 0;
+    size_t mvhd = 0;
+    uint64_t longest = 0;
+    const bool parsed = Boxes(moov, 8, moov.size(), [&](const std::string& type, size_t body, size_t end) {
+      if (type == "mvhd" && end - body >= 32) {
+        mvhd = body;
+        timescale = Get(moov, body + (moov[body] == 1 ? 20 : 12), 4);
+        return true;
+      }
+      if (type != "trak" || timescale == 0)
+        return true;
+      size_t tkhd = 0;
+      size_t elst = 0;
+      const bool ok = Boxes(moov, body, end, [&](const std::string& t, size_t b, size_t e) {
+        if (t == "tkhd" && e - b >= 36)
+          tkhd = b;
+        if (t == "edts")
+          return Boxes(moov, b, e, [&](const std::string& u, size_t c, size_t) {
+            if (u == "elst")
+              elst = c;
+            return true;
+          });
+        return true;
+      });
+      if (!ok || tkhd == 0)
+        return false;
+      const bool long_tkhd = moov[tkhd] == 1;
+      const size_t track_duration = tkhd + (long_tkhd ? 28 : 20);
+      uint64_t length = Get(moov, track_duration, long_tkhd ? 8 : 4);
+      if (elst != 0) {
+        const bool long_entries = moov[elst] == 1;
+        const int field = long_entries ? 8 : 4;
+        const size_t entry = 2 * field + 4;
+        const uint64_t count = Get(moov, elst + 4, 4);
+        if (count == 0 || elst + 8 + count * entry > end)
+          return false;
+        uint64_t before = 0;
+        for (uint64_t i = 0; i + 1 < count; ++i)
+          before += Get(moov, elst + 8 + i * entry, field);
+        const size_t last = elst + 8 + (count - 1) * entry;
+        const int64_t wanted = std::llround(seconds * timescale) - static_cast<int64_t>(before);
+        if (wanted > 0 && static_cast<uint64_t>(wanted) < Get(moov, last, field)) {
+          Put(moov, last, field, static_cast<uint64_t>(wanted));
+          length = before + static_cast<uint64_t>(wanted);
+          Put(moov, track_duration, long_tkhd ? 8 : 4, length);
+        }
+      }
+      longest = std::max(longest, length);
+      return true;
+    });
+    if (!parsed || mvhd == 0)
+      break;
+    const bool long_mvhd = moov[mvhd] == 1;
+    Put(moov, mvhd + (long_mvhd ? 24 : 16), long_mvhd ? 8 : 4, longest);
+    if (f.seekp(static_cast<std::streamoff>(at)) && f.write(moov.data(), static_cast<std::streamsize>(size)) &&
+        f.flush())
+      return true;
+    *error = path + ": cannot be written";
+    return false;
+  }
+  *error = path + ": the mp4 written has no readable index";
+  return false;
+}
 
 }  // namespace
 
 ClipResult ExportClip(const std::string& recording, const std::string& out_path, double from_seconds,
-                      double to_seconds, const ClipProgress& progress, bool)
+                      double to_seconds, const ClipProgress& progress, bool keep_partial)
 {
   if (!(from_seconds >= 0) || !(to_seconds > from_seconds))
     return Failure("the clip must end after it starts (from " + std::to_string(from_seconds) + " s to " +
                    std::to_string(to_seconds) + " s)");
   if (!std::filesystem::exists(recording))
     return Failure(recording + ": no such file");
+  if (std::string why = OutputNamesInput(out_path, {recording}); !why.empty())
+    return Failure(std::move(why));
 
   AVFormatContext* raw = nullptr;
   if (avformat_open_input(&raw, recording.c_str(), nullptr, nullptr) < 0)
@@ -61,11 +245,9 @@ ClipResult ExportClip(const std::string& recording, const std::string& out_path,
   if (avformat_find_stream_info(ic.get(), nullptr) < 0)
     return Failure(recording + ": cannot be opened as a recording");
 
-  if (ic->duration != AV_NOPTS_VALUE && from_seconds >= ic->duration / double(AV_TIME_BASE)) {
-    char length[32];
-    std::snprintf(length, sizeof length, "%.1f", ic->duration / double(AV_TIME_BASE));
-    return Failure(recording + ": the clip starts after the recording's end (" + length + " s)");
-  }
+  const double length = ic->duration != AV_NOPTS_VALUE ? ic->duration / double(AV_TIME_BASE) : INFINITY;
+  if (from_seconds >= length)
+    return Failure(recording + ": the clip starts after the recording's end (" + Tenths(length) + " s)");
 
   TemporaryOutput temporary(out_path);
   std::string error;
@@ -77,29 +259,38 @@ ClipResult ExportClip(const std::string& recording, const std::string& out_path,
   std::unique_ptr<AVFormatContext, OutputDeleter> oc(out_raw);
 
   // Every stream that an mp4 keeps, in the recording's order.
-  std::vector<int> mapping(ic->nb_streams, -1);
-  int video = -1;
+  const int64_t file_start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+  std::vector<Track> tracks(ic->nb_streams);
+  int lead = -1;  // the stream whose progress is reported: the first video, else the sound
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
-    const AVStream* in = ic->streams[i];
-    const AVMediaType type = in->codecpar->codec_type;
-    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE &&
-        type != AVMEDIA_TYPE_DATA)
+    Track& k = tracks[i];
+    k.in = ic->streams[i];
+    k.type = k.in->codecpar->codec_type;
+    if (k.type != AVMEDIA_TYPE_VIDEO && k.type != AVMEDIA_TYPE_AUDIO && !k.Text())
       continue;
-    if (type == AVMEDIA_TYPE_VIDEO && (in->disposition & AV_DISPOSITION_ATTACHED_PIC))
+    if (k.type == AVMEDIA_TYPE_VIDEO && (k.in->disposition & AV_DISPOSITION_ATTACHED_PIC))
       continue;
     AVStream* st = avformat_new_stream(oc.get(), nullptr);
-    if (!st || avcodec_parameters_copy(st->codecpar, in->codecpar) < 0)
+    if (!st || avcodec_parameters_copy(st->codecpar, k.in->codecpar) < 0)
       return Failure("out of memory");
     // The muxer picks its own tags; a data track has none but the one it came with.
-    if (type != AVMEDIA_TYPE_DATA)
+    if (k.type != AVMEDIA_TYPE_DATA)
       st->codecpar->codec_tag = 0;
-    // Set before the header: the text track then keeps 1/10 and its ticks stay whole.
-    st->time_base = in->time_base;
-    st->disposition = in->disposition;
-    mapping[i] = st->index;
-    if (type == AVMEDIA_TYPE_VIDEO && video < 0)
-      video = static_cast<int>(i);
+    k.time_base = k.Text() ? kClipTextTimeBase : k.in->time_base;
+    st->time_base = k.time_base;
+    st->disposition = k.in->disposition;
+    k.out = st->index;
+    auto at = [&](double s) {
+      return av_rescale_q(file_start + std::llround(s * AV_TIME_BASE), AV_TIME_BASE_Q, k.time_base);
+    };
+    k.from = at(from_seconds);
+    k.to = at(to_seconds);
+    k.started = k.type != AVMEDIA_TYPE_VIDEO;
   }
+  for (unsigned i = 0; i < ic->nb_streams; ++i)
+    if (tracks[i].Copied() && !tracks[i].Text() &&
+        (lead < 0 || (tracks[i].type == AVMEDIA_TYPE_VIDEO && tracks[lead].type != AVMEDIA_TYPE_VIDEO)))
+      lead = static_cast<int>(i);
   if (oc->nb_streams == 0)
     return Failure(recording + ": has no streams to copy");
 
@@ -109,95 +300,214 @@ ClipResult ExportClip(const std::string& recording, const std::string& out_path,
   if ((err = avformat_write_header(oc.get(), nullptr)) < 0)
     return Failure(out_path + ": " + AvError(err));
 
-  const int64_t file_start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-  const int64_t from_us = file_start + static_cast<int64_t>(from_seconds * AV_TIME_BASE);
-  // At or before the start: the demuxer lands the first video on its keyframe there.
-  if (from_seconds > 0 && avformat_seek_file(ic.get(), -1, INT64_MIN, from_us, from_us, 0) < 0)
-    avformat_seek_file(ic.get(), -1, INT64_MIN, from_us, INT64_MAX, 0);
+  // A second early: the first video then lands on a keyframe shown before the start even when
+  // B-frames decode it ahead of its showing, and the demuxer takes every other stream back to
+  // a keyframe of its own at or before that one.
+  if (from_seconds > 1.0) {
+    const int64_t target = file_start + std::llround((from_seconds - 1.0) * AV_TIME_BASE);
+    if (avformat_seek_file(ic.get(), -1, INT64_MIN, target, target, 0) < 0)
+      avformat_seek_file(ic.get(), -1, INT64_MIN, target, INT64_MAX, 0);
+  }
 
-  // The clip starts at the first video keyframe read; what other streams bring before it waits.
-  double clip_start = video < 0 ? from_seconds : NAN;
-  std::deque<PacketPtr> waiting;
-  std::vector<bool> done(ic->nb_streams, false);
-  PacketPtr packet(av_packet_alloc());
-  if (!packet)
-    return Failure("out of memory");
+  auto seconds = [&](const Track& k, int64_t ts) { return ts * av_q2d(k.time_base) - file_start / double(AV_TIME_BASE); };
+  // A text that says nothing of how long it shows stays for a tenth.
+  auto text_end = [](const AVPacket* p) {
+    return p->pts + (p->duration > 0 ? p->duration : av_rescale_q(1, AVRational{1, 10}, kClipTextTimeBase));
+  };
 
-  // Writes one packet with its time moved back by the clip's start; false on a write error.
-  auto write = [&](AVPacket* p) -> bool {
-    const AVStream* in = ic->streams[p->stream_index];
-    const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-    const double t = Seconds(in, ts) - file_start / double(AV_TIME_BASE);
-    if (ts == AV_NOPTS_VALUE || t < clip_start - 1e-6)
-      return true;  // before the clip (sound of the keyframe's first moments, texts of earlier tenths)
-    const int64_t offset = av_rescale_q(static_cast<int64_t>(std::llround((clip_start * AV_TIME_BASE))) + file_start,
-                                        AV_TIME_BASE_Q, in->time_base);
+  // Writes one packet on the clip's timeline, which starts at the start mark; a text shows from
+  // the start at the earliest and up to `end` at the latest.
+  auto write = [&](Track& k, AVPacket* p, int64_t end) -> bool {
+    if (k.Text()) {
+      const int64_t shown = std::max(p->pts, k.from);
+      p->duration = std::min(text_end(p), end) - shown;
+      p->pts = p->dts = shown;
+    }
     if (p->pts != AV_NOPTS_VALUE)
-      p->pts -= offset;
+      p->pts -= k.from;
     if (p->dts != AV_NOPTS_VALUE)
-      p->dts -= offset;
-    if (in->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && p->duration <= 0)
-      p->duration = av_rescale_q(1, AVRational{1, 10}, in->time_base);
-    AVStream* st = oc->streams[mapping[p->stream_index]];
-    av_packet_rescale_ts(p, in->time_base, st->time_base);
+      p->dts -= k.from;
+    AVStream* st = oc->streams[k.out];
+    av_packet_rescale_ts(p, k.time_base, st->time_base);
     p->stream_index = st->index;
     p->pos = -1;
+    k.written = true;
     const int e = av_interleaved_write_frame(oc.get(), p);
     if (e < 0)
       error = out_path + ": " + AvError(e);
     return e >= 0;
   };
+  auto write_held = [&](Track& k) -> bool {
+    for (PacketPtr& h : k.held)
+      if (!write(k, h.get(), k.to))
+        return false;
+    k.held.clear();
+    return true;
+  };
+  auto hold = [](Track& k, const AVPacket* p) { k.held.emplace_back(av_packet_clone(p)); };
 
-  while (av_read_frame(ic.get(), packet.get()) >= 0) {
+  // Texts are written once the pictures and the sound have been read whole past their end:
+  // should the recording end early, none then shows past the clip's end.
+  auto write_passed_texts = [&]() -> bool {
+    double passed = INFINITY;
+    for (const Track& k : tracks)
+      if (k.Copied() && !k.Text() && !k.done)
+        passed = std::min(passed, k.whole_until);
+    for (Track& k : tracks)
+      for (; k.Text() && !k.held.empty(); k.held.pop_front())
+        if (seconds(k, std::min(text_end(k.held.front().get()), k.to)) > passed ||
+            !write(k, k.held.front().get(), k.to))
+          break;
+    return error.empty();
+  };
+
+  PacketPtr packet(av_packet_alloc());
+  if (!packet)
+    return Failure("out of memory");
+  bool ended_early = false;
+  for (;;) {
+    const int read = av_read_frame(ic.get(), packet.get());
+    if (read < 0) {
+      // The end of the file before the end of the index is an early end too.
+      if (read == AVERROR_EOF)
+        for (const Track& k : tracks)
+          ended_early |= k.Copied() && !k.Text() && !k.done && Indexed(k) && MoreToRead(k);
+      else
+        ended_early = true;
+      break;
+    }
     AVPacket* p = packet.get();
-    const int index = p->stream_index;
-    const AVStream* in = ic->streams[index];
-    const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-    const double t = ts == AV_NOPTS_VALUE ? NAN : Seconds(in, ts) - file_start / double(AV_TIME_BASE);
-    // Empty text samples only close the text before them; the muxer writes its own.
-    const bool wanted = mapping[index] >= 0 && !done[index] &&
-                        !(in->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && p->size < kMinTelemetrySampleBytes);
-    if (wanted && t >= to_seconds) {
-      done[index] = true;
-    } else if (wanted) {
-      if (std::isnan(clip_start) && index == video && (p->flags & AV_PKT_FLAG_KEY) && !std::isnan(t)) {
-        clip_start = t;
-        for (PacketPtr& w : waiting)
-          if (!write(w.get()))
-            return Failure(error);
-        waiting.clear();
-      }
-      if (std::isnan(clip_start)) {
-        waiting.emplace_back(av_packet_clone(p));
-      } else if (!write(p)) {
+    Track& k = tracks[p->stream_index];
+    if (!k.Copied() || k.done || Pts(p) == AV_NOPTS_VALUE) {
+      av_packet_unref(p);
+      continue;
+    }
+    if (Damaged(k.in, p)) {
+      ended_early = true;
+      break;
+    }
+    if (p->dts != AV_NOPTS_VALUE)
+      k.last_dts = p->dts;
+    av_packet_rescale_ts(p, k.in->time_base, k.time_base);
+    const int64_t pts = Pts(p);
+    const double t = seconds(k, pts);
+    if (!k.Text())
+      k.whole_until = std::max(k.whole_until, seconds(k, (p->dts != AV_NOPTS_VALUE ? p->dts : pts) + p->duration));
+
+    if (k.type == AVMEDIA_TYPE_VIDEO) {
+      const bool key = p->flags & AV_PKT_FLAG_KEY;
+      if (!k.started) {
+        // The last keyframe shown at or before the start begins the stream; a picture read
+        // before any keyframe cannot be decoded.
+        if (key && pts <= k.from)
+          k.held.clear();
+        if (key || !k.held.empty())
+          hold(k, p);
+        // Pictures decoded after this one are shown after the start: no keyframe to come is.
+        k.started = (p->dts != AV_NOPTS_VALUE && p->dts > k.from) || (key && pts > k.from);
+        if (k.started && !write_held(k))
+          return Failure(error);
+      } else if (p->dts != AV_NOPTS_VALUE && p->dts >= k.to) {
+        // Everything decoded from here on is shown after the end.
+        k.done = true;
+        k.held.clear();
+      } else if (pts >= k.to) {
+        hold(k, p);  // shown after the end; kept only if a picture before the end follows it
+      } else if (!write_held(k) || !write(k, p, k.to)) {
         return Failure(error);
       }
-      if (index == video && progress && !std::isnan(clip_start) &&
-          !progress(std::clamp((t - clip_start) / (to_seconds - clip_start), 0.0, 1.0))) {
-        ClipResult r = Failure("cancelled");
-        r.cancelled = true;
-        return r;
+    } else if (k.type == AVMEDIA_TYPE_AUDIO) {
+      if (pts + p->duration <= k.from) {
+        // The packet before the span: a sound decoder makes each packet's first samples
+        // together with the one before.
+        k.held.clear();
+        hold(k, p);
+      } else if (pts >= k.to) {
+        k.done = true;
+        k.held.clear();
+      } else if (!write_held(k) || !write(k, p, k.to)) {
+        return Failure(error);
+      }
+    } else if (k.type == AVMEDIA_TYPE_DATA || p->size >= kMinTelemetrySampleBytes) {
+      // Empty text samples only close the text before them; the muxer writes its own.
+      if (pts <= k.from) {
+        k.held.clear();  // the one on screen at the start replaces any before it
+        if (text_end(p) > k.from)
+          hold(k, p);
+      } else if (pts >= k.to) {
+        k.done = true;
+      } else {
+        hold(k, p);
       }
     }
     av_packet_unref(p);
-    // Files interleave their streams closely: once the first video is past the end and the
-    // others have had a second more, nothing of the clip is left to read.
-    if (video >= 0 && done[video] && !std::isnan(t) && t > to_seconds + 1.0)
+    if (!write_passed_texts())
+      return Failure(error);
+
+    if (static_cast<int>(&k - tracks.data()) == lead && progress &&
+        !progress(std::clamp((t - from_seconds) / (to_seconds - from_seconds), 0.0, 1.0))) {
+      ClipResult r = Failure("cancelled");
+      r.cancelled = true;
+      return r;
+    }
+    // Files interleave their streams closely: once the pictures and the sound are past the
+    // end and the texts have had a second more, nothing of the clip is left to read.
+    bool pictures_and_sound_done = true, all_done = true;
+    for (const Track& c : tracks) {
+      pictures_and_sound_done &= !c.Copied() || c.Text() || c.done;
+      all_done &= !c.Copied() || c.done;
+    }
+    if (pictures_and_sound_done && (all_done || t > to_seconds + 1.0))
       break;
   }
-  if (std::isnan(clip_start))
+
+  // Where the clip ends: at the end mark, at the recording's end, or where the pictures or the
+  // sound of a recording that ends early stop being whole.
+  double end = std::min(to_seconds, length);
+  if (ended_early) {
+    for (const Track& k : tracks)
+      if (k.Copied() && !k.Text() && !k.done && MoreToRead(k))
+        end = std::min(end, k.whole_until);
+    ended_early = end < std::min(to_seconds, length);
+  }
+  ClipResult result;
+  if (ended_early) {
+    const std::string what = recording + ": ends early (damaged or cut short) at " + Tenths(std::max(end, 0.0)) + " s";
+    if (end <= from_seconds)
+      return Failure(what + ", before the clip's start; nothing was written");
+    result.warning = what + "; the clip holds " + Tenths(from_seconds) + " s to " + Tenths(end) + " s";
+    if (!keep_partial)
+      return Failure(result.warning + "; nothing was written");
+  }
+
+  // A video whose keyframe was never settled (the recording ends soon after the start) keeps
+  // what it read; pictures held after the end, and sound held before the span, go.
+  for (Track& k : tracks) {
+    if (k.type == AVMEDIA_TYPE_VIDEO && !k.started && !write_held(k))
+      return Failure(error);
+    if (!k.Text())
+      continue;
+    const int64_t last = av_rescale_q(file_start + std::llround(end * AV_TIME_BASE), AV_TIME_BASE_Q, k.time_base);
+    for (PacketPtr& h : k.held)
+      if (h->pts < last && !write(k, h.get(), last))
+        return Failure(error);
+  }
+  bool any = false;
+  for (const Track& k : tracks)
+    any |= k.written;
+  if (!any)
     return Failure(recording + ": nothing to cut between " + std::to_string(from_seconds) + " s and " +
                    std::to_string(to_seconds) + " s");
   if ((err = av_write_trailer(oc.get())) < 0)
     return Failure(out_path + ": " + AvError(err));
   if ((err = avio_closep(&oc->pb)) < 0)
     return Failure(out_path + ": " + AvError(err));
-  if (!temporary.Commit(&error))
+  if (!EndPresentation(temporary.TemporaryPath(), end - from_seconds, &error) || !temporary.Commit(&error))
     return Failure(error);
   if (progress)
     progress(1.0);
-  ClipResult r;
-  r.ok = true;
-  r.start = clip_start;
-  return r;
+  result.ok = true;
+  result.start = from_seconds;
+  result.end = end;
+  return result;
 }

@@ -1,8 +1,10 @@
 // Cuts a clip out of a recording by stream copy: every video, the sound and the telemetry
-// text track between two positions, without re-encoding, into an mp4. The clip begins at the
-// keyframe of the first video at or before the start (a picture can only begin there) and its
-// timestamps start at zero; the text track keeps its time base, so the telemetry stays keyed
-// in tenths. Written under a temporary name beside the output and renamed when complete.
+// text track between two positions, without re-encoding, into an mp4 that presents exactly
+// that span. Each video begins at its own keyframe at or before the start, and the sound at
+// the packet before the start; the mp4's edit lists keep that lead-in for decoding without
+// showing it, and end every track at the end mark. The texts are timed in thousandths
+// of a second from the clip's start, the one on screen at the start beginning at zero.
+// Written under a temporary name beside the output and renamed when complete.
 #pragma once
 
 #include <functional>
@@ -14,10 +16,13 @@ using ClipProgress = std::function<bool(double fraction)>;
 struct ClipResult {
   bool ok = false;
   bool cancelled = false;
-  std::string error;   // why it failed, naming the file at fault
-  double start = 0.0;  // where in the recording the clip begins (the keyframe), seconds
-  std::string warning;
+  std::string error;    // why it failed, naming the file at fault
+  std::string warning;  // set when the recording ends early (damaged or cut short) before the end mark
+  double start = 0.0;   // where in the recording the clip's presentation begins, seconds
+  double end = 0.0;     // where in the recording it ends, seconds
 };
 
+// A recording that ends early before `to_seconds` fails unless `keep_partial` is set; the clip
+// then ends at its last whole packets, and the result says so in `warning`.
 ClipResult ExportClip(const std::string& recording, const std::string& out_path, double from_seconds,
                       double to_seconds, const ClipProgress& progress = {}, bool keep_partial = false);

@@ -44,8 +44,8 @@ std::string ScanFailureText(const std::string& path, ScanResult result)
 bool ExportTelemetry(TelemetryFormat format, const std::string& out_path, const std::vector<std::string>& recordings,
                      std::string* error, std::vector<std::string>* notes, const std::atomic<bool>* cancel)
 {
-  if (const std::string* input = OutputNamesInput(out_path, recordings)) {
-    *error = out_path + ": is the recording " + *input + "; an export never overwrites its input";
+  if (std::string why = OutputNamesInput(out_path, recordings); !why.empty()) {
+    *error = std::move(why);
     return false;
   }
   std::vector<GpxSegment> segments;

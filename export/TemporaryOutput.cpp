@@ -196,10 +196,10 @@ bool SameFile(const std::string& a, const std::string& b)
          sa.st_ino == sb.st_ino;
 }
 
-const std::string* OutputNamesInput(const std::string& output, const std::vector<std::string>& inputs)
+std::string OutputNamesInput(const std::string& output, const std::vector<std::string>& inputs)
 {
   for (const std::string& input : inputs)
     if (SameFile(output, input))
-      return &input;
-  return nullptr;
+      return output + ": is the recording " + input + "; an export never overwrites its input";
+  return {};
 }

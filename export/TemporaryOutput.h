@@ -46,6 +46,6 @@ void RemoveTemporariesOnSignals();
 // Whether `a` and `b` name the same existing file (same device and inode, through links).
 bool SameFile(const std::string& a, const std::string& b);
 
-// The first of `inputs` that `output` names, or null. An output must never be one of its own
-// inputs: writing it would destroy the recording.
-const std::string* OutputNamesInput(const std::string& output, const std::vector<std::string>& inputs);
+// Why `output` may not be written when it names one of `inputs` (writing it would destroy the
+// recording), else empty.
+std::string OutputNamesInput(const std::string& output, const std::vector<std::string>& inputs);

@@ -153,8 +153,8 @@ std::string OutputProblem(const std::vector<std::string>& outputs, const std::ve
                           bool replace)
 {
   for (const std::string& out : outputs) {
-    if (const std::string* input = OutputNamesInput(out, inputs))
-      return out + ": is the recording " + *input + "; an export never overwrites its input";
+    if (std::string why = OutputNamesInput(out, inputs); !why.empty())
+      return why;
     if (Exists(out) && !replace)
       return out + ": exists; give -y to replace it";
   }

@@ -2,6 +2,7 @@
 
 #include "TestPicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +125,7 @@ private:
         out_->flags |= AVFMT_FLAG_BITEXACT;
 
         if (spec_.videos.size() > 2 || spec_.fps <= 0 || spec_.gopFrames <= 0 || spec_.durationSeconds < 0 ||
+            std::any_of(spec_.videos.begin(), spec_.videos.end(), [](VideoSize v) { return v.gopFrames < 0; }) ||
             (spec_.audio && (spec_.audioSampleRate <= 0 || spec_.audioChannels <= 0)))
             return AVERROR(EINVAL);
         for (std::size_t i = 0; i < spec_.videos.size(); ++i) {
@@ -135,7 +137,11 @@ private:
 
         if ((err = avio_open(&out_->pb, path_.c_str(), AVIO_FLAG_WRITE)) < 0) return err;
         created_ = true;
-        return avformat_write_header(out_.get(), nullptr);
+        AVDictionary* options = nullptr;
+        if (spec_.faststart) av_dict_set(&options, "movflags", "+faststart", 0);
+        err = avformat_write_header(out_.get(), &options);
+        av_dict_free(&options);
+        return err;
     }
 
     int AddVideo(VideoSize size) {
@@ -152,7 +158,7 @@ private:
         c->pix_fmt = format;
         c->time_base = {1, spec_.fps};
         c->framerate = {spec_.fps, 1};
-        c->gop_size = spec_.gopFrames;
+        c->gop_size = size.gopFrames > 0 ? size.gopFrames : spec_.gopFrames;
         c->max_b_frames = spec_.bFrames;
         c->flags |= AV_CODEC_FLAG_BITEXACT;
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -22,6 +22,7 @@ namespace recgen {
 struct VideoSize {
     int width = 640;
     int height = 360;
+    int gopFrames = 0;  // this video's own keyframe interval; 0: the spec's gopFrames
 };
 
 // How the telemetry texts are stored.
@@ -83,6 +84,8 @@ struct RecordingSpec {
     bool textured = false;
     // B-frames between the reference pictures (libx264 only); the devices write none.
     int bFrames = 0;
+    // The mp4's index (moov) before the samples, as for streaming; the devices write it after.
+    bool faststart = false;
 };
 
 // Writes the recording to `path` (overwriting it) in `spec.container` whatever the name's

@@ -9,7 +9,7 @@
 bool ConfirmExportTarget(QWidget* parent, const QString& path, bool asked, const std::vector<std::string>& inputs)
 {
   const QString name = QFileInfo(path).fileName();
-  if (OutputNamesInput(QFile::encodeName(path).toStdString(), inputs)) {
+  if (!OutputNamesInput(QFile::encodeName(path).toStdString(), inputs).empty()) {
     QMessageBox::warning(parent, QStringLiteral("Export"),
                          name + QStringLiteral(" is a recording being exported. Choose another file name."));
     return false;

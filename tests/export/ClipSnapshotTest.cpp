@@ -1,6 +1,6 @@
 // Snapshots and clips of a generated two-camera recording: the snapshot is the recorded
-// picture at the position, at its own size, with its texts; the clip holds every stream from
-// the keyframe before the start to the end mark, with the telemetry at the same moments.
+// picture at the position, at its own size, with its texts; the clip shows every stream from
+// the start mark to the end mark, with the telemetry at the same moments.
 #include "ExportFixture.h"
 
 #include "ClipExport.h"
@@ -164,7 +164,7 @@ Probe ProbeFile(const std::string& path)
   return p;
 }
 
-TEST_F(ExportFixture, ClipCopiesEveryStreamFromTheKeyframeBeforeTheStartToTheEnd)
+TEST_F(ExportFixture, ClipShowsEveryStreamFromTheStartToTheEnd)
 {
   const auto spec = Drive(TelemetryForm::Csv, 6);
   const std::string recording = Write("20261210_100001_N.mp4", spec);
@@ -175,7 +175,9 @@ TEST_F(ExportFixture, ClipCopiesEveryStreamFromTheKeyframeBeforeTheStartToTheEnd
     return true;
   });
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_DOUBLE_EQ(result.start, 2.0) << "keyframes every second";
+  EXPECT_DOUBLE_EQ(result.start, 2.3) << "not the keyframe before it";
+  EXPECT_DOUBLE_EQ(result.end, 4.5);
+  EXPECT_TRUE(result.warning.empty());
   ASSERT_FALSE(fractions.empty());
   EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
   EXPECT_EQ(fractions.back(), 1.0);
@@ -185,10 +187,8 @@ TEST_F(ExportFixture, ClipCopiesEveryStreamFromTheKeyframeBeforeTheStartToTheEnd
                                                    AVMEDIA_TYPE_SUBTITLE}));
   EXPECT_EQ(probe.widths, (std::vector<int>{320, 160}));
   EXPECT_EQ(probe.text_time_base.num, 1);
-  EXPECT_EQ(probe.text_time_base.den, 10);
-  const double keyframe_interval = spec.gopFrames / double(spec.fps);
-  EXPECT_GE(probe.seconds, 4.5 - 2.3 - 0.1);
-  EXPECT_LE(probe.seconds, 4.5 - 2.3 + keyframe_interval + 0.1);
+  EXPECT_EQ(probe.text_time_base.den, 1000);
+  EXPECT_NEAR(probe.seconds, 4.5 - 2.3, 1e-3);
 
   // The clip's first pictures are those at its start in the recording.
   for (int camera = 0; camera < 2; ++camera) {
@@ -200,7 +200,7 @@ TEST_F(ExportFixture, ClipCopiesEveryStreamFromTheKeyframeBeforeTheStartToTheEnd
       return recgen::Rgb{p[0], p[1], p[2]};
     });
     EXPECT_EQ(reading.camera, camera);
-    EXPECT_EQ(reading.frame, 20);
+    EXPECT_EQ(reading.frame, 23);
   }
 
   // The same telemetry texts at the same moments of the drive.
@@ -208,11 +208,11 @@ TEST_F(ExportFixture, ClipCopiesEveryStreamFromTheKeyframeBeforeTheStartToTheEnd
   double seconds = 0;
   ASSERT_EQ(ScanTelemetryTexts(recording, source, seconds), ScanResult::Complete);
   ASSERT_EQ(ScanTelemetryTexts(clip, copied, seconds), ScanResult::Complete);
-  ASSERT_EQ(copied.size(), 25u);
+  ASSERT_EQ(copied.size(), 22u);
   for (const TelemetryText& t : copied) {
     SCOPED_TRACE(t.tick);
-    ASSERT_LT(t.tick + 20, static_cast<int>(source.size()));
-    EXPECT_EQ(t.text, source[t.tick + 20].text);
+    ASSERT_LT(t.tick + 23, static_cast<int>(source.size()));
+    EXPECT_EQ(t.text, source[t.tick + 23].text);
   }
   EXPECT_EQ(copied.front().tick, 0);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -228,6 +229,42 @@ TEST_F(ExportFixture, CommandOrdersRecordingsByTimeAndSaysWhenALocalTimeIsAmbigu
   const CommandRun kept = Export("csv --keep-order " + d + "k.csv " + b + " " + a, zone);
   EXPECT_EQ(kept.status, 0) << kept.output;
   EXPECT_EQ(names(Contents(dir_ / "k.csv")), (std::vector<std::string>{"20261025_023100_N", "20261025_023000_N"}));
+}
+
+// A recording cut short (its index first, then 60 % of the file): gpx and csv write what is
+// there and say how many tenths are lost from where; a clip reaching into the lost part fails
+// unless --partial, and then says where it ends.
+TEST_F(ExportFixture, CommandSaysWhatACutShortRecordingLost)
+{
+  recgen::RecordingSpec spec = Drive(TelemetryForm::Csv, 3);
+  spec.faststart = true;
+  const std::string whole = Write("whole.mp4", spec);
+  const std::string cut = (dir_ / "20261210_100001_N.mp4").string();
+  {
+    const std::string bytes = Contents(whole);
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+  }
+  const std::string d = dir_.string() + "/";
+  for (const char* format : {"gpx", "csv"}) {
+    SCOPED_TRACE(format);
+    const CommandRun run = Export(std::string(format) + " " + d + "t." + format + " " + cut);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::regex said("tavro-export: " + cut + ": the file is cut short or damaged: ([0-9]+) tenths of telemetry "
+                          "from ([0-9.]+) s on cannot be read\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.output, m, said)) << run.output;
+    const int lost = std::stoi(m[1].str());
+    EXPECT_GT(lost, 0);
+    EXPECT_NEAR(std::stod(m[2].str()), 3.0 - lost / 10.0, 0.05) << "the lost tenths are the last ones";
+  }
+  const CommandRun refused = Export("clip --from 0.5 --to 2.9 " + d + "c.mp4 " + cut);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find(cut + ": ends early (damaged or cut short) at "), std::string::npos) << refused.output;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "c.mp4"));
+  const CommandRun partial = Export("clip --partial --from 0.5 --to 2.9 " + d + "c.mp4 " + cut);
+  EXPECT_EQ(partial.status, 0) << partial.output;
+  EXPECT_NE(partial.output.find("tavro-export: " + cut + ": ends early"), std::string::npos) << partial.output;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "c.mp4"));
 }
 
 }  // namespace

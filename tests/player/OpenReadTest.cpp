@@ -17,10 +17,30 @@
 #include "ClipExport.h"
 #include "EngineTestSupport.h"
 #include "TelemetryScript.h"
+#include "TestPicture.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// The frame number drawn into a decoded picture of a generated recording.
+int64_t picture_number(const AVFrame* frame) {
+  std::vector<uint8_t> rgb(size_t(frame->width) * frame->height * 3);
+  SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                   frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+  uint8_t* dst[] = {rgb.data()};
+  int pitch[] = {frame->width * 3};
+  sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, pitch);
+  sws_freeContext(sws);
+  return recgen::ReadTestPicture(frame->width, frame->height, [&](int x, int y) {
+    const uint8_t* p = &rgb[(size_t(y) * frame->width + x) * 3];
+    return recgen::Rgb{p[0], p[1], p[2]};
+  }).frame;
+}
 
 recgen::RecordingSpec small_spec(std::vector<recgen::VideoSize> videos, bool audio, double seconds = 1.5) {
   recgen::RecordingSpec spec;
@@ -339,14 +359,18 @@ TEST_F(EngineOpenTest, OpensAndClosesTheSameRecording50Times) {
 namespace {
 
 // A clip cut by the exporter plays like a recording of the camera: both videos, the sound
-// and the telemetry, whose texts are the recording's of the same moments.
+// and the telemetry, whose texts are the recording's of the same moments. It starts inside a
+// tenth (2.35 s), between pictures; the pictures before it (the cameras' keyframes lie 0.35 s
+// and 2.35 s before) are decoded but never queued: the first picture of each camera is the
+// first to begin in the clip (2.4 s), at time 0, and the text on screen at the start is tenth 0.
 TEST_F(EngineOpenTest, AnExportedClipOpensWithEveryStreamAndItsTelemetry) {
   recgen::RecordingSpec spec = small_spec({{320, 180}, {160, 90}}, true, 5.0);
+  spec.videos[1].gopFrames = 25;
   const std::string source = fixture("clip-source.mp4", spec);
   const std::string clip = fixture_path("clip.mp4");
-  const ClipResult cut = ExportClip(source, clip, 2.3, 3.8);
+  const ClipResult cut = ExportClip(source, clip, 2.35, 3.8);
   ASSERT_TRUE(cut.ok) << cut.error;
-  ASSERT_DOUBLE_EQ(cut.start, 2.0);
+  ASSERT_DOUBLE_EQ(cut.start, 2.35);
   open(clip);
   ASSERT_TRUE(wait_opened());
   EXPECT_GE(vs->video_index, 0);
@@ -355,11 +379,27 @@ TEST_F(EngineOpenTest, AnExportedClipOpensWithEveryStreamAndItsTelemetry) {
   EXPECT_GE(vs->text_index, 0);
   EXPECT_EQ(notifier.rear_views(), std::vector<int>{1});
   ASSERT_EQ(notifier.durations().size(), 1u);
-  EXPECT_NEAR(notifier.durations()[0] / 1e6, 3.8 - 2.0, 0.15) << "from the keyframe before the start to the end";
-  ASSERT_TRUE(pump(vs, [&] { return telemetry_size() >= 18; }, 8s)) << telemetry_size();
+  EXPECT_NEAR(notifier.durations()[0] / 1e6, 3.8 - 2.35, 0.001) << "from the start mark to the end mark";
+
+  // Nothing is shown before the refresh runs: the first decoded pictures wait in the queues.
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while ((vs->picture_queue.pending() == 0 || vs->picture_queue2.pending() == 0) &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(5ms);
+  for (DecodedQueue* q : {&vs->picture_queue, &vs->picture_queue2}) {
+    ASSERT_GT(q->pending(), 0);
+    std::lock_guard lock(q->mutex());
+    EXPECT_NEAR(q->current()->pts, 0.0, 1e-3);
+    EXPECT_EQ(picture_number(q->current()->frame), 24);
+  }
+  ASSERT_TRUE(pump(vs, [&] { return vs->picture_queue.shown_held(); }, 5s));
+  EXPECT_NEAR(vs->clock_video.pts(), 0.0, 1e-3) << "the clock reads 0 at the first picture";
+
+  ASSERT_TRUE(pump(vs, [&] { return telemetry_size() >= 15; }, 8s)) << telemetry_size();
   std::lock_guard lock(engine_globals.telemetry_mutex);
-  for (int tick = 0; tick < 18; ++tick)
-    EXPECT_EQ(engine_globals.telemetry_map[tick], recgen::ScriptedText(spec.script, spec.form, tick + 20)) << tick;
+  EXPECT_EQ(engine_globals.telemetry_map.size(), 15u);
+  for (int tick = 0; tick < 15; ++tick)
+    EXPECT_EQ(engine_globals.telemetry_map[tick], recgen::ScriptedText(spec.script, spec.form, tick + 23)) << tick;
 }
 
 }  // namespace

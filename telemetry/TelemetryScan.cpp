@@ -85,12 +85,10 @@ bool TrackPointOfText(const std::string& text, std::int32_t tick, TrackPoint& po
     return true;
 }
 
-ScanResult ScanTelemetryTexts(const std::string& path, std::vector<TelemetryText>& texts, double& seconds,
-                              const std::atomic<bool>* cancel, TextTrackLoss* loss)
+ScanResult ScanRecording(const std::string& path, RecordingScan& scan, const std::atomic<bool>* cancel)
 {
-    texts.clear();
-    TextTrackLoss lost;
-    seconds = 0.0;
+    scan = RecordingScan{};
+    TextTrackLoss& lost = scan.loss;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
         return ScanResult::CannotOpen;
@@ -105,6 +103,11 @@ ScanResult ScanTelemetryTexts(const std::string& path, std::vector<TelemetryText
         return ScanResult::Cancelled;
     if (text < 0)
         return ScanResult::NoTelemetry;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* s = ic->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            ++scan.cameras;
+    }
     // The demuxer skips the samples of discarded streams instead of reading them.
     for (unsigned i = 0; i < ic->nb_streams; ++i)
         ic->streams[i]->discard = static_cast<int>(i) == text ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -161,14 +164,24 @@ ScanResult ScanTelemetryTexts(const std::string& path, std::vector<TelemetryText
                 lose(e->timestamp);
         }
     }
-    if (loss)
-        *loss = lost;
-    texts.reserve(by_tick.size());
+    scan.texts.reserve(by_tick.size());
     for (auto& [tick, sample] : by_tick)
-        texts.push_back(TelemetryText{tick, std::move(sample)});
+        scan.texts.push_back(TelemetryText{tick, std::move(sample)});
     if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0)
-        seconds = ic->duration / double(AV_TIME_BASE);
+        scan.seconds = ic->duration / double(AV_TIME_BASE);
     return ScanResult::Complete;
+}
+
+ScanResult ScanTelemetryTexts(const std::string& path, std::vector<TelemetryText>& texts, double& seconds,
+                              const std::atomic<bool>* cancel, TextTrackLoss* loss)
+{
+    RecordingScan scan;
+    const ScanResult result = ScanRecording(path, scan, cancel);
+    texts = std::move(scan.texts);
+    seconds = scan.seconds;
+    if (loss)
+        *loss = scan.loss;
+    return result;
 }
 
 ScanResult ScanTelemetry(const std::string& path, TelemetryTrack& track, const std::atomic<bool>* cancel)

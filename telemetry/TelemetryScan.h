@@ -72,10 +72,19 @@ struct TextTrackLoss {
     std::int32_t from = -1;  // tick of the first of them; -1 when none is lost
 };
 
-// Reads the texts of `path`'s telemetry track into `texts` (emptied first), one per tenth in
-// tick order, the last one stored for a tenth counting; `seconds` gets the container's duration
-// (0 when it does not tell), `loss` (may be null) what could not be read. Same results and
-// cancelling as ScanTelemetry.
+// What one pass over a recording gives: its telemetry texts, one per tenth in tick order (the
+// last one stored for a tenth counting), its length, its cameras and what of the texts was lost.
+struct RecordingScan {
+    std::vector<TelemetryText> texts;
+    double seconds = 0.0;  // the container's duration; 0 when it does not tell
+    int cameras = 0;       // video streams (cover pictures not counted)
+    TextTrackLoss loss;
+};
+
+// Scans `path` into `scan` (emptied first). Same results and cancelling as ScanTelemetry.
+ScanResult ScanRecording(const std::string& path, RecordingScan& scan, const std::atomic<bool>* cancel = nullptr);
+
+// ScanRecording's texts, length and loss (`loss` may be null).
 ScanResult ScanTelemetryTexts(const std::string& path, std::vector<TelemetryText>& texts, double& seconds,
                               const std::atomic<bool>* cancel = nullptr, TextTrackLoss* loss = nullptr);
 

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QPainter>
@@ -168,8 +169,10 @@ bool CRearViewerDlg::event(QEvent* e) {
 
 int CRearViewerDlg::OnTelemetry(int64_t /*wParam*/, int64_t lParam, const std::string& text) {
   if (m_viewerMode == 1) return 0;  // the map is not shown
-  std::unique_lock<std::mutex> lock(telemetryLock, std::try_to_lock);
-  if (!lock.owns_lock()) return 0;
+  // Turns away a nested call (a handler that ends up pumping events); never blocks.
+  if (handlingTelemetry) return 0;
+  handlingTelemetry = true;
+  const auto handled = qScopeGuard([this] { handlingTelemetry = false; });
   if (lParam != 0 && player_globals.player_running.load(std::memory_order_relaxed) != 0) {
     if (IsDriverMonitorText(text.c_str()))
       MoveMapFromJson(text);

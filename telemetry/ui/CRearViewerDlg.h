@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -116,7 +115,7 @@ private:
   std::unique_ptr<CWebBrowser2> m_browser;
   MapViewerBridge* m_bridge = nullptr;
   std::vector<std::string> m_routeScripts;  // what the page shows of the current recording
-  std::mutex telemetryLock;  // turns away re-entry into OnTelemetry, never waits
+  bool handlingTelemetry = false;  // OnTelemetry runs (UI thread only): turns away re-entry
   int m_viewerMode = 0;
   bool m_secondVideo = false;  // the recording being played has a second video
   bool m_tilesRequested = false;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPen>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,8 +86,9 @@ bool CVehicleInfoDlg::event(QEvent* e) {
 
 int CVehicleInfoDlg::OnTelemetry(int64_t /*wParam*/, int64_t lParam, const std::string& text) {
   // Turns away a nested call (a handler that ends up pumping events); never blocks.
-  std::unique_lock<std::mutex> lock(telemetryLock, std::try_to_lock);
-  if (!lock.owns_lock()) return 0;
+  if (handlingTelemetry) return 0;
+  handlingTelemetry = true;
+  const auto handled = qScopeGuard([this] { handlingTelemetry = false; });
 
   if (lParam == 0) {
     InvalidateWithErase();

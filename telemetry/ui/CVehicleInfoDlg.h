@@ -16,7 +16,6 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "GraphSeries.h"
@@ -83,7 +82,7 @@ private:
   // Puts an off-screen picture into the frame at (0, 0), blending its alpha, and schedules a paint.
   void PutOnWindow(const QImage& picture);
 
-  std::mutex telemetryLock;
+  bool handlingTelemetry = false;  // OnTelemetry runs (UI thread only): turns away re-entry
   bool newRecording = false;
   bool mphShown = false;
   int32_t laneHoldCount = 0, laneHeld = 0;

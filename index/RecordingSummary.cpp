@@ -1,0 +1,179 @@
+#include "RecordingSummary.h"
+
+#include "GeoDistance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool HasPosition(const TrackPoint& p)
+{
+  return p.fix && std::isfinite(p.latitude) && std::isfinite(p.longitude) && std::fabs(p.latitude) <= 90 &&
+         std::fabs(p.longitude) <= 180;
+}
+
+double Kmh(const TrackPoint& p)
+{
+  if (!SpeedKnown(p))
+    return -1;
+  return p.speedUnit == 0 ? p.speed : p.speed * 1.609344;
+}
+
+// Marks with `keep` the points of [first, last] that Douglas-Peucker keeps at `tolerance`
+// metres; first and last are kept by the caller.
+void Simplify(const std::vector<LocalMetres>& xy, std::size_t first, std::size_t last, double tolerance,
+              std::vector<bool>& keep)
+{
+  std::vector<std::pair<std::size_t, std::size_t>> spans{{first, last}};
+  while (!spans.empty()) {
+    const auto [a, b] = spans.back();
+    spans.pop_back();
+    if (b <= a + 1)
+      continue;
+    const double dx = xy[b].x - xy[a].x, dy = xy[b].y - xy[a].y;
+    const double length2 = dx * dx + dy * dy;
+    double worst = -1;
+    std::size_t at = a;
+    for (std::size_t i = a + 1; i < b; ++i) {
+      double ex = xy[i].x - xy[a].x, ey = xy[i].y - xy[a].y;
+      if (length2 > 0) {
+        const double t = std::clamp((ex * dx + ey * dy) / length2, 0.0, 1.0);
+        ex -= t * dx;
+        ey -= t * dy;
+      }
+      const double d = std::hypot(ex, ey);
+      if (d > worst) {
+        worst = d;
+        at = i;
+      }
+    }
+    if (worst > tolerance) {
+      keep[at] = true;
+      spans.push_back({a, at});
+      spans.push_back({at, b});
+    }
+  }
+}
+
+}  // namespace
+
+void GeoBox::Add(double lat, double lon)
+{
+  if (!valid) {
+    min_lat = max_lat = lat;
+    min_lon = max_lon = lon;
+    valid = true;
+    return;
+  }
+  min_lat = std::min(min_lat, lat);
+  max_lat = std::max(max_lat, lat);
+  min_lon = std::min(min_lon, lon);
+  max_lon = std::max(max_lon, lon);
+}
+
+void GeoBox::Add(const GeoBox& other)
+{
+  if (other.valid) {
+    Add(other.min_lat, other.min_lon);
+    Add(other.max_lat, other.max_lon);
+  }
+}
+
+std::vector<RoutePoint> ThinRoute(const std::vector<TrackPoint>& points)
+{
+  // One stretch at a time: fixes less than a second apart.
+  std::vector<RoutePoint> route;
+  std::vector<const TrackPoint*> stretch;
+  const auto flush = [&route, &stretch] {
+    if (stretch.empty())
+      return;
+    // At most one point a second, the stretch's last fix included.
+    std::vector<const TrackPoint*> picked{stretch.front()};
+    for (std::size_t i = 1; i < stretch.size(); ++i) {
+      const bool last = i + 1 == stretch.size();
+      if (stretch[i]->tick - picked.back()->tick >= 10) {
+        picked.push_back(stretch[i]);
+      } else if (last) {
+        if (picked.size() > 1)
+          picked.back() = stretch[i];
+        else
+          picked.push_back(stretch[i]);
+      }
+    }
+    std::vector<LocalMetres> xy;
+    for (const TrackPoint* p : picked)
+      xy.push_back(ToLocalMetres(picked.front()->latitude, picked.front()->longitude, p->latitude, p->longitude));
+    std::vector<bool> keep(picked.size(), false);
+    keep.front() = keep.back() = true;
+    Simplify(xy, 0, picked.size() - 1, kRouteToleranceMetres, keep);
+    for (std::size_t i = 0; i < picked.size(); ++i)
+      if (keep[i])
+        route.push_back({picked[i]->tick, picked[i]->latitude, picked[i]->longitude, Kmh(*picked[i]), i == 0});
+    stretch.clear();
+  };
+  for (const TrackPoint& p : points) {
+    if (!HasPosition(p))
+      continue;
+    if (!stretch.empty() && p.tick - stretch.back()->tick >= kRouteGapTicks)
+      flush();
+    stretch.push_back(&p);
+  }
+  flush();
+  return route;
+}
+
+RecordingSummary SummarizeRecording(RecordingFile file, const RecordingScan& scan)
+{
+  RecordingSummary s;
+  s.file = std::move(file);
+  s.seconds = scan.seconds;
+  s.cameras = scan.cameras;
+
+  std::vector<TrackPoint> points;
+  points.reserve(scan.texts.size());
+  TrackPoint point;
+  for (const TelemetryText& t : scan.texts)
+    if (TrackPointOfText(t.text, t.tick, point))
+      points.push_back(point);
+
+  const TrackPoint* previous_fix = nullptr;
+  for (const TrackPoint& p : points) {
+    if (const double kmh = Kmh(p); kmh >= 0) {
+      s.max_kmh = std::max(s.max_kmh, kmh);
+      if (kmh > kMovingKmh) {
+        ++s.moving_tenths;
+        s.moving_kmh_sum += kmh;
+      }
+    }
+    if (!HasPosition(p))
+      continue;
+    ++s.fixes;
+    s.box.Add(p.latitude, p.longitude);
+    if (previous_fix && p.tick - previous_fix->tick < kRouteGapTicks)
+      s.metres += HaversineMetres(previous_fix->latitude, previous_fix->longitude, p.latitude, p.longitude);
+    previous_fix = &p;
+  }
+
+  for (const TrackEvent& e : DetectEvents(points)) {
+    const auto at = std::lower_bound(points.begin(), points.end(), e.tick,
+                                     [](const TrackPoint& p, std::int32_t tick) { return p.tick < tick; });
+    RecordingEvent event{e.tick, e.kind};
+    if (at != points.end() && at->tick == e.tick) {
+      event.fix = HasPosition(*at);
+      if (event.fix) {
+        event.latitude = at->latitude;
+        event.longitude = at->longitude;
+      }
+      event.kmh = Kmh(*at);
+    }
+    s.events.push_back(event);
+  }
+  // The conditions still on when the recording ends: the events the last text alone starts.
+  if (!points.empty())
+    for (const TrackEvent& e : DetectEvents({points.back()}))
+      s.end_kinds |= 1u << static_cast<unsigned>(e.kind);
+
+  s.route = ThinRoute(points);
+  return s;
+}

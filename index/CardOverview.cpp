@@ -147,18 +147,20 @@ void CardOverview::Measure(Drive& drive) const
   }
   if (moving_tenths)
     drive.average_moving_kmh = moving_sum / moving_tenths;
+  // The others' events count where no normal recording of the drive covers their moment.
+  const auto covered = [&](double time) {
+    return std::any_of(drive.recordings.begin(), drive.recordings.end(), [&](int i) {
+      const RecordingSummary& r = m_recordings[i];
+      return main(i) && time >= *r.file.start && time < *r.file.start + r.seconds;
+    });
+  };
   for (int i : drive.recordings) {
     if (main(i))
       continue;
     const RecordingSummary& r = m_recordings[i];
-    for (const RecordingEvent& e : r.events) {
-      const double time = *r.file.start + e.tick / 10.0;
-      const bool known = std::any_of(events.begin(), events.end(), [&](const CardEvent& c) {
-        return c.event.kind == e.kind && std::fabs(c.time - time) < kSameMomentSeconds;
-      });
-      if (!known)
+    for (const RecordingEvent& e : r.events)
+      if (const double time = *r.file.start + e.tick / 10.0; !covered(time))
         events.push_back({-1, i, e, time});
-    }
   }
   std::stable_sort(events.begin(), events.end(), [](const CardEvent& a, const CardEvent& b) { return a.time < b.time; });
   for (const CardEvent& e : events)

@@ -7,9 +7,9 @@
 // own. Recordings that could not be read, or whose names carry no start time, are in no drive.
 //
 // Events are counted once: a condition still on where the camera started the next recording
-// is not a new event there, and an event or manual recording's event of a kind the drive
-// already has within kSameMomentSeconds is the same event (those recordings copy the normal
-// ones' telemetry around the moment, and names give the start only to the second).
+// is not a new event there, and an event or manual recording's events count only at moments
+// no normal recording of its drive covers (it holds a copy of their telemetry around its
+// moment; where a normal recording is missing or unreadable, its own events stand in).
 //
 // Times are civil times as the recording names give them, in seconds (RecordingStartSeconds'
 // count: the camera's clock read as UTC, so no zone or daylight saving shifts them).
@@ -23,7 +23,7 @@
 #include <vector>
 
 constexpr int kEventKindCount = static_cast<int>(EventKind::Impact) + 1;
-// Moments of two recordings of one drive this close are the same moment.
+// Passes of one drive this close in time are the same pass (seen by two recordings).
 constexpr double kSameMomentSeconds = 2.0;
 // Fixes at the seam between two recordings of a drive are joined when less than this apart by
 // the names' times (a second, plus a second for the names' rounding).

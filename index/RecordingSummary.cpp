@@ -21,9 +21,11 @@ double Kmh(const TrackPoint& p)
 }
 
 // Marks with `keep` the points of [first, last] that Douglas-Peucker keeps at `tolerance`
-// metres; first and last are kept by the caller.
-void Simplify(const std::vector<LocalMetres>& xy, std::size_t first, std::size_t last, double tolerance,
-              std::vector<bool>& keep)
+// metres, measuring each point against where the line between the kept ones puts it at its
+// tick (so that a point of the thinned route, interpolated in time, lies where the vehicle
+// was); first and last are kept by the caller.
+void Simplify(const std::vector<LocalMetres>& xy, const std::vector<std::int32_t>& ticks, std::size_t first,
+              std::size_t last, double tolerance, std::vector<bool>& keep)
 {
   std::vector<std::pair<std::size_t, std::size_t>> spans{{first, last}};
   while (!spans.empty()) {
@@ -31,18 +33,12 @@ void Simplify(const std::vector<LocalMetres>& xy, std::size_t first, std::size_t
     spans.pop_back();
     if (b <= a + 1)
       continue;
-    const double dx = xy[b].x - xy[a].x, dy = xy[b].y - xy[a].y;
-    const double length2 = dx * dx + dy * dy;
     double worst = -1;
     std::size_t at = a;
     for (std::size_t i = a + 1; i < b; ++i) {
-      double ex = xy[i].x - xy[a].x, ey = xy[i].y - xy[a].y;
-      if (length2 > 0) {
-        const double t = std::clamp((ex * dx + ey * dy) / length2, 0.0, 1.0);
-        ex -= t * dx;
-        ey -= t * dy;
-      }
-      const double d = std::hypot(ex, ey);
+      const double f = static_cast<double>(ticks[i] - ticks[a]) / (ticks[b] - ticks[a]);
+      const double d = std::hypot(xy[i].x - (xy[a].x + f * (xy[b].x - xy[a].x)),
+                                  xy[i].y - (xy[a].y + f * (xy[b].y - xy[a].y)));
       if (d > worst) {
         worst = d;
         at = i;
@@ -102,11 +98,14 @@ std::vector<RoutePoint> ThinRoute(const std::vector<TrackPoint>& points)
       }
     }
     std::vector<LocalMetres> xy;
-    for (const TrackPoint* p : picked)
+    std::vector<std::int32_t> ticks;
+    for (const TrackPoint* p : picked) {
       xy.push_back(ToLocalMetres(picked.front()->latitude, picked.front()->longitude, p->latitude, p->longitude));
+      ticks.push_back(p->tick);
+    }
     std::vector<bool> keep(picked.size(), false);
     keep.front() = keep.back() = true;
-    Simplify(xy, 0, picked.size() - 1, kRouteToleranceMetres, keep);
+    Simplify(xy, ticks, 0, picked.size() - 1, kRouteToleranceMetres, keep);
     for (std::size_t i = 0; i < picked.size(); ++i)
       if (keep[i])
         route.push_back({picked[i]->tick, picked[i]->latitude, picked[i]->longitude, Kmh(*picked[i]), i == 0});

@@ -17,7 +17,7 @@ constexpr double kMovingKmh = 3.0;
 // the gap and the route breaks there.
 constexpr std::int32_t kRouteGapTicks = 10;
 // The drawn route keeps at most one point a second, and leaves out those within this many
-// metres of the line between the points it keeps around them.
+// metres of where the line between the points kept around them puts them at their time.
 constexpr double kRouteToleranceMetres = 5.0;
 
 // How the recording's scan went; the unreadable ones are stored too, so that they are not
@@ -71,7 +71,7 @@ struct RecordingSummary {
 // The summary of a recording scanned completely.
 RecordingSummary SummarizeRecording(RecordingFile file, const RecordingScan& scan);
 
-// The route of `points` thinned for drawing: the fixes, at most one a second, those the line
-// between their neighbours passes within kRouteToleranceMetres left out; the first and last fix
-// of each stretch without a gap are always kept.
+// The route of `points` thinned for drawing: the fixes, at most one a second, without those
+// that the line between the kept ones, interpolated in time, places within
+// kRouteToleranceMetres; the first and last fix of each stretch without a gap are always kept.
 std::vector<RoutePoint> ThinRoute(const std::vector<TrackPoint>& points);

@@ -88,7 +88,7 @@ double MovingTime(const TelemetryScript& script, double t, const ScriptStop** ha
     double moving = t;
     *halted = nullptr;
     for (const ScriptStop& stop : script.stops) {
-        if (t <= stop.at) break;
+        if (t < stop.at) break;
         moving -= std::fmin(t - stop.at, stop.seconds);
         if (t < stop.at + stop.seconds) *halted = &stop;
     }

@@ -126,7 +126,8 @@ RecordingSummary SummarizeRecording(RecordingFile file, const RecordingScan& sca
 {
   RecordingSummary s;
   s.file = std::move(file);
-  s.seconds = scan.seconds;
+  // A container that does not tell its length: the texts' span stands in for it.
+  s.seconds = scan.seconds > 0 || scan.texts.empty() ? scan.seconds : (scan.texts.back().tick + 1) / 10.0;
   s.cameras = scan.cameras;
 
   std::vector<TrackPoint> points;

@@ -52,7 +52,7 @@ struct RecordingEvent {
 struct RecordingSummary {
   RecordingFile file;
   SummaryState state = SummaryState::Scanned;
-  double seconds = 0;  // the recording's length
+  double seconds = 0;  // the recording's length (the texts' span when the container does not tell)
   int cameras = 0;
   int fixes = 0;  // tenths with a valid position
   GeoBox box;

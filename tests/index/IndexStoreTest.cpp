@@ -110,3 +110,35 @@ TEST(IndexStoreFolder, CacheFolderFollowsXdgCacheHome)
 
 }  // namespace
 }  // namespace indextest
+
+namespace indextest {
+namespace {
+
+// A card is known by its filesystem's label and UUID wherever it is mounted; a folder on a
+// filesystem without either by its real path.
+TEST_F(IndexFixture, CardKeyFollowsTheFilesystemNotTheMountPoint)
+{
+  const fs::path mnt = dir_ / "mnt", other = dir_ / "other";
+  fs::create_directories(mnt / "ory_rec");
+  fs::create_directories(other);
+  fs::create_directories(dir_ / "by-label");
+  fs::create_directories(dir_ / "by-uuid");
+  fs::create_symlink("/dev/sdz1", dir_ / "by-label" / "VRAN-3");
+  fs::create_symlink("/dev/sdz1", dir_ / "by-uuid" / "1234-ABCD");
+  const auto table = [&](const fs::path& point, const std::string& source) {
+    std::ofstream(dir_ / "mountinfo") << "26 1 8:1 / / rw - tmpfs none rw\n"
+                                      << "36 26 8:17 / " << point.string() << " rw,relatime - vfat " << source
+                                      << " rw\n";
+    return MountTable((dir_ / "mountinfo").string(), (dir_ / "by-label").string(), (dir_ / "by-uuid").string());
+  };
+  const MountTable card = table(mnt, "/dev/sdz1");
+  EXPECT_EQ(CardKeyOf(mnt.string(), card), "label=VRAN-3 uuid=1234-ABCD folder=/");
+  EXPECT_EQ(CardKeyOf((mnt / "ory_rec").string(), card), "label=VRAN-3 uuid=1234-ABCD folder=/ory_rec");
+  EXPECT_EQ(CardKeyOf(other.string(), card), "path=" + fs::canonical(other).string());
+  // The same card mounted elsewhere; another device at the first place.
+  EXPECT_EQ(CardKeyOf(other.string(), table(other, "/dev/sdz1")), "label=VRAN-3 uuid=1234-ABCD folder=/");
+  EXPECT_EQ(CardKeyOf(mnt.string(), table(mnt, "/dev/sdy1")), "path=" + fs::canonical(mnt).string());
+}
+
+}  // namespace
+}  // namespace indextest

@@ -3,7 +3,8 @@
 //   tavro-index-bench [--dir DIR]
 //
 // 1. A cold index of a generated card of 600 one-minute recordings (20 drives of 30 minutes;
-//    160x90 video at 5 fps, sound, one telemetry text per tenth) read through a simulated SD
+//    160x90 video at 5 fps, one telemetry text per tenth; no sound, whose coding would make
+//    the generation slow) read through a simulated SD
 //    card: each read call costs 1 ms and each byte 1/20 MB/s on top of the measured time. The
 //    scan's read calls and bytes are counted from the kernel's per-thread I/O counters
 //    (/proc/thread-self/io: syscr, rchar) around each scan.
@@ -90,7 +91,6 @@ bool Generate(const fs::path& card)
     spec.videos = {{160, 90}};
     spec.fps = 5;
     spec.gopFrames = 25;
-    spec.audio = true;
     spec.script.startSeconds = minute * 60;
     const fs::path partial = path.string() + ".part";
     if (recgen::WriteRecording(partial.string(), spec) != 0)

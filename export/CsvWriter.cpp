@@ -31,10 +31,9 @@ bool IsNumber(const std::string& text)
   return std::regex_match(text, number);
 }
 
-// A text cell: valid UTF-8, quoted when it holds a separator, quote or line break, and kept
-// from being read as a formula by spreadsheets (a leading apostrophe) when it starts like one
-// without being a number.
-std::string TextCell(const std::string& raw)
+}  // namespace
+
+std::string CsvTextCell(const std::string& raw)
 {
   std::string text = Utf8Text(raw);
   if (!text.empty() && std::strchr("=+-@\t\r", text[0]) && !IsNumber(text))
@@ -49,6 +48,8 @@ std::string TextCell(const std::string& raw)
   }
   return out + "\"";
 }
+
+namespace {
 
 // A number cell; empty when the value is not finite.
 std::string Number(double value, const char* format)
@@ -89,7 +90,7 @@ void AppendForward(std::string& row, const TelemetryRecord& r)
 void AppendDriver(std::string& row, const DriverMonitorRecord& d)
 {
   AppendGroup(row, d.damaged & kGroupVehicle,
-              {TextCell(d.model), TextCell(d.version), Int(d.serial), Int(d.speedUnit), Int(d.speedSource),
+              {CsvTextCell(d.model), CsvTextCell(d.version), Int(d.serial), Int(d.speedUnit), Int(d.speedSource),
                Int(d.speed)});
   AppendGroup(row, d.damaged & kGroupMotion,
               {Number(d.accelX, "%.4f"), Number(d.accelY, "%.4f"), Number(d.accelZ, "%.4f")});
@@ -122,7 +123,7 @@ std::string CsvDocument(const std::vector<CsvRecording>& recordings, std::vector
   const std::string no_driver(std::size(kDriver), ',');
   for (std::size_t i = 0; i < recordings.size(); ++i) {
     const CsvRecording& recording = recordings[i];
-    const std::string name = TextCell(recording.name);
+    const std::string name = CsvTextCell(recording.name);
     for (const TelemetryText& t : recording.texts) {
       std::string row = name + "," + Int(t.tick) + "," + Int(t.tick / 10) + "." +
                         Int(t.tick % 10) + ",";

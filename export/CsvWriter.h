@@ -25,3 +25,8 @@ std::string CsvDocument(const std::vector<CsvRecording>& recordings, std::vector
 
 // The header row's field names, in column order.
 std::vector<std::string> CsvFieldNames();
+
+// A text cell: valid UTF-8, quoted when it holds a separator, quote or line break, and kept
+// from being read as a formula by spreadsheets (a leading apostrophe) when it starts like one
+// without being a number.
+std::string CsvTextCell(const std::string& raw);

@@ -47,9 +47,10 @@ struct ProbeDeleter {
 
 }  // namespace
 
-MountTable::MountTable(std::string mountinfo_path, std::string by_label_dir)
+MountTable::MountTable(std::string mountinfo_path, std::string by_label_dir, std::string by_uuid_dir)
   : mountinfo_path_(FromArgOrEnv(std::move(mountinfo_path), "TAVRO_MOUNTINFO", kDefaultMountInfo)),
-   by_label_dir_(FromArgOrEnv(std::move(by_label_dir), "TAVRO_DISK_BY_LABEL", kDefaultByLabel))
+   by_label_dir_(FromArgOrEnv(std::move(by_label_dir), "TAVRO_DISK_BY_LABEL", kDefaultByLabel)),
+   by_uuid_dir_(FromArgOrEnv(std::move(by_uuid_dir), "TAVRO_DISK_BY_UUID", kDefaultByUuid))
 {
 }
 
@@ -134,11 +135,11 @@ std::optional<std::vector<MountEntry>> MountTable::Read() const
   return entries;
 }
 
-std::optional<std::string> MountTable::LabelFromLinks(const std::string& source) const
+std::optional<std::string> MountTable::NameFromLinks(const std::string& dir, const std::string& source)
 {
   std::error_code ec;
   const fs::path device = Normalised(source);
-  for (fs::directory_iterator it(by_label_dir_, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code link_ec;
     fs::path target = fs::read_symlink(it->path(), link_ec);
     if (link_ec)
@@ -151,7 +152,7 @@ std::optional<std::string> MountTable::LabelFromLinks(const std::string& source)
   return std::nullopt;
 }
 
-std::optional<std::string> MountTable::LabelFromProbe(const std::string& source)
+std::optional<std::string> MountTable::ProbeValue(const std::string& source, const char* name)
 {
   // Only block devices and image files are probed: opening other special files (a FUSE
   // control node, a tty) could have side effects or block.
@@ -163,12 +164,12 @@ std::optional<std::string> MountTable::LabelFromProbe(const std::string& source)
   if (!probe)
     return std::nullopt;
   blkid_probe_enable_superblocks(probe.get(), 1);
-  blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_LABEL);
+  blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
   if (blkid_do_safeprobe(probe.get()) != 0)
     return std::nullopt;
   const char* value = nullptr;
   size_t length = 0;
-  if (blkid_probe_lookup_value(probe.get(), "LABEL", &value, &length) != 0 || !value)
+  if (blkid_probe_lookup_value(probe.get(), name, &value, &length) != 0 || !value)
     return std::nullopt;
   return std::string(value);
 }
@@ -177,9 +178,18 @@ std::optional<std::string> MountTable::Label(const MountEntry& entry) const
 {
   if (entry.source.empty() || entry.source.front() != '/')
     return std::nullopt;  // pseudo filesystems and network sources carry no label
-  if (auto label = LabelFromLinks(entry.source))
+  if (auto label = NameFromLinks(by_label_dir_, entry.source))
     return label;
-  return LabelFromProbe(entry.source);
+  return ProbeValue(entry.source, "LABEL");
+}
+
+std::optional<std::string> MountTable::Uuid(const MountEntry& entry) const
+{
+  if (entry.source.empty() || entry.source.front() != '/')
+    return std::nullopt;
+  if (auto uuid = NameFromLinks(by_uuid_dir_, entry.source))
+    return uuid;
+  return ProbeValue(entry.source, "UUID");
 }
 
 std::optional<std::string> MountTable::LabelOf(const std::string& mount_point) const

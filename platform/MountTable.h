@@ -15,17 +15,19 @@ struct MountEntry {
 // The mounted filesystems and their labels. A mounted filesystem plays the part of a
 // drive: its mount point is the drive root and its filesystem label the volume label.
 //
-// Both inputs can be pointed elsewhere, for tests: by the constructor arguments, or, when
+// The inputs can be pointed elsewhere, for tests: by the constructor arguments, or, when
 // an argument is empty, by the environment (so that a whole program can be run against a
 // fixture table):
 //   TAVRO_MOUNTINFO      the mount table file       (default /proc/self/mountinfo)
 //   TAVRO_DISK_BY_LABEL  the folder of label links  (default /dev/disk/by-label)
+//   TAVRO_DISK_BY_UUID   the folder of UUID links   (default /dev/disk/by-uuid)
 class MountTable {
 public:
   static constexpr const char* kDefaultMountInfo = "/proc/self/mountinfo";
   static constexpr const char* kDefaultByLabel = "/dev/disk/by-label";
+  static constexpr const char* kDefaultByUuid = "/dev/disk/by-uuid";
 
-  explicit MountTable(std::string mountinfo_path = {}, std::string by_label_dir = {});
+  explicit MountTable(std::string mountinfo_path = {}, std::string by_label_dir = {}, std::string by_uuid_dir = {});
 
   const std::string& mountinfo_path() const { return mountinfo_path_; }
   const std::string& by_label_dir() const { return by_label_dir_; }
@@ -37,6 +39,8 @@ public:
   // folder that points at the device, else what libblkid finds on the device itself.
   // nullopt when the device has no label or cannot be read.
   std::optional<std::string> Label(const MountEntry& entry) const;
+  // The filesystem UUID of a mounted source device, found the same way.
+  std::optional<std::string> Uuid(const MountEntry& entry) const;
 
   // The label of the filesystem visible at a mount point (the last mount on it wins,
   // as it hides the earlier ones); nullopt when nothing is mounted there.
@@ -52,9 +56,12 @@ public:
   static std::string UnescapeHex(const std::string& text);
 
 private:
-  std::optional<std::string> LabelFromLinks(const std::string& source) const;
-  static std::optional<std::string> LabelFromProbe(const std::string& source);
+  // The name of the link in `dir` that points at `source`, unescaped.
+  static std::optional<std::string> NameFromLinks(const std::string& dir, const std::string& source);
+  // The superblock value `name` ("LABEL", "UUID") libblkid reads on the device.
+  static std::optional<std::string> ProbeValue(const std::string& source, const char* name);
 
   std::string mountinfo_path_;
   std::string by_label_dir_;
+  std::string by_uuid_dir_;
 };

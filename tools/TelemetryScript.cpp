@@ -80,30 +80,56 @@ bool In(double c, double from, double to) { return c >= from && c < to; }
 // Turn signals blink 0.4 s on, 0.4 s off.
 int Blink(double c, double from) { return static_cast<int>(std::floor((c - from) / 0.4)) % 2 == 0 ? 1 : 0; }
 
+constexpr double kW = 2 * kPi / kCycle;
+
+// The time the vehicle has been moving by drive time `t` (stops left out), and the stop `t`
+// falls in, if any.
+double MovingTime(const TelemetryScript& script, double t, const ScriptStop** halted) {
+    double moving = t;
+    *halted = nullptr;
+    for (const ScriptStop& stop : script.stops) {
+        if (t < stop.at) break;
+        moving -= std::fmin(t - stop.at, stop.seconds);
+        if (t < stop.at + stop.seconds) *halted = &stop;
+    }
+    return moving;
+}
+
+// Distance: the integral of the speed over the moving time, in metres.
+double MetresAfter(double moving) { return (50.0 * moving - 20.0 / kW * (std::cos(kW * moving) - 1.0)) / 3.6; }
+
 }  // namespace
+
+double ScriptedMetres(const TelemetryScript& script, double seconds) {
+    const ScriptStop* halted;
+    return MetresAfter(MovingTime(script, seconds, &halted));
+}
 
 DriveState DriveAt(const TelemetryScript& script, double t) {
     DriveState s;
     const double c = std::fmod(std::fmod(t, kCycle) + kCycle, kCycle);
-    const double w = 2 * kPi / kCycle;
+    const ScriptStop* halted;
+    const double m = MovingTime(script, t, &halted);
 
-    const double kmh = 50.0 + 20.0 * std::sin(w * t);
-    const double dkmh = 20.0 * w * std::cos(w * t);  // km/h per second
+    const double kmh = halted ? 0.0 : 50.0 + 20.0 * std::sin(kW * m);
+    const double dkmh = halted ? 0.0 : 20.0 * kW * std::cos(kW * m);  // km/h per second
     s.speed = static_cast<int>(std::lround(script.speedUnit == 0 ? kmh : kmh / 1.609344));
     s.rpm = static_cast<int>(std::lround(650.0 + 30.0 * kmh));
-    s.brake = dkmh < -5.0 ? 1 : 0;
+    s.brake = dkmh < -5.0 || halted ? 1 : 0;
     if (In(c, 2, 5)) s.leftSignal = Blink(c, 2);
     if (In(c, 13, 16)) s.rightSignal = Blink(c, 13);
 
-    // Distance: the integral of the speed, in metres.
-    const double metres = (50.0 * t - 20.0 / w * (std::cos(w * t) - 1.0)) / 3.6;
-    PlaceOnRoute(metres, s);
+    PlaceOnRoute(MetresAfter(m), s);
     s.gpsFix = In(c, 19.5, 20) ? 1 : 3;
     s.satellites = s.gpsFix > 1 ? 9 : 2;
 
     s.accelX = dkmh / 3.6 / kGravity;
+    if (halted && t < halted->at + 0.5) s.accelX = -0.5;
+    else if (halted && t >= halted->at + halted->seconds - 0.5) s.accelX = 0.45;
     s.accelY = 0.12 * std::sin(2 * kPi * t / 7.0) + (In(c, 6, 7) || In(c, 17, 18) ? 0.08 : 0.0);
     s.accelZ = 0.96 + 0.03 * std::sin(2 * kPi * t / 0.9);
+    for (double impact : script.impacts)
+        if (In(t, impact, impact + 0.2)) s.accelZ = 2.6;
 
     if (In(c, 6, 7)) s.laneDeparture = 1;
     if (In(c, 17, 18)) s.laneDeparture = 2;

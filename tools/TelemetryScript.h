@@ -14,11 +14,14 @@
 //   19.5 - 20          no GPS fix (a short tunnel)                   same
 //
 // Speed swings between 30 and 70 km/h (50 + 20 sin(2 pi t / 20)); acceleration stays
-// well within +-1 g on every axis.
+// well within +-1 g on every axis. A script may add stops (the vehicle stands still, braking
+// hard as it halts and accelerating hard as it leaves) and impacts; the cycle's warnings go on
+// through a stop, and the motion resumes where it halted.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace recgen {
 
@@ -28,8 +31,17 @@ enum class TelemetryForm {
     Json,  // the driver-monitoring camera's JSON record
 };
 
+// From drive time `at` the vehicle stands still for `seconds`: speed 0, the position kept,
+// -0.5 g along the vehicle in the stop's first half second and +0.45 g in its last.
+struct ScriptStop {
+    double at = 0.0;
+    double seconds = 0.0;
+};
+
 struct TelemetryScript {
     double startSeconds = 0.0;  // where in the drive the recording begins
+    std::vector<ScriptStop> stops;  // in drive time order, not overlapping
+    std::vector<double> impacts;    // drive times of a 0.2 s jolt of 2.6 g on the vertical axis
     int deviceCode = 0x92;      // field 24: 0x90-0x9F a VRAN3, 0x50-0x5F a VRAN2X
     int firmware[3] = {1, 2, 5};
     int speedUnit = 0;  // 0 km/h, otherwise mph (the speed is then written in mph)
@@ -52,6 +64,9 @@ struct DriveState {
 };
 
 DriveState DriveAt(const TelemetryScript& script, double seconds);
+
+// Metres driven from drive time 0 to `seconds`, measured along the road.
+double ScriptedMetres(const TelemetryScript& script, double seconds);
 
 // The two forms of one moment. Both are at least 80 bytes long.
 std::string FormatCsvText(const DriveState& state, const TelemetryScript& script);

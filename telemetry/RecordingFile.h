@@ -21,10 +21,11 @@ public:
     bool IsOpen() const { return io_ != nullptr; }
     std::int64_t Size() const { return size_; }
 
-    // The reader to set as the format context's pb before avformat_open_input. Its reads are
-    // small while the demuxer parses the container's index, so that an index at the file's end
-    // costs little more than itself; after FillWholeBuffer each read fills the demuxer's whole
-    // buffer, as reading a file through wants.
+    // The reader to set as the format context's pb before avformat_open_input. It reads 4 KiB
+    // at a time while the demuxer parses the container's index, so that the parse costs little
+    // more than the index itself, even where the demuxer reads on through a short recording's
+    // samples instead of seeking past them; after FillWholeBuffer, 32 KiB at a time, as the
+    // file protocol reads a file through.
     AVIOContext* Io() const { return io_; }
     void FillWholeBuffer() { readLimit_ = kBufferBytes; }
 
@@ -39,8 +40,8 @@ public:
     std::int64_t IndexBytes() const { return indexBytes_; }
 
 private:
-    static constexpr int kBufferBytes = 32 * 1024;  // as the file protocol's
-    static constexpr int kSmallReadBytes = 4 * 1024;
+    static constexpr int kBufferBytes = 32 * 1024;
+    static constexpr int kIndexReadBytes = 4 * 1024;
 
     static int ReadPacket(void* opaque, std::uint8_t* data, int size);
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
@@ -51,7 +52,7 @@ private:
     AVIOContext* io_ = nullptr;
     std::int64_t size_ = 0;
     std::int64_t ioPos_ = 0;  // where the demuxer's next read starts
-    int readLimit_ = kSmallReadBytes;
+    int readLimit_ = kIndexReadBytes;
     std::int64_t bytesRead_ = 0;
     int readCalls_ = 0;
     // The top-level box walk: where the next box starts and the part of its header read so far.

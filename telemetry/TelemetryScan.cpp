@@ -60,7 +60,8 @@ std::vector<std::size_t> ByPosition(const std::vector<AVIndexEntry>& samples)
 {
     std::vector<std::size_t> order(samples.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return samples[a].pos < samples[b].pos; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return samples[a].pos < samples[b].pos; });
     return order;
 }
 
@@ -119,28 +120,103 @@ bool ReadListedSamples(RecordingFile& file, const std::vector<AVIndexEntry>& sam
 // Reads the text samples through the demuxer, every other stream discarded so that it skips
 // their samples; damaged ones are lost unless counted already as listed beyond the file's end
 // (from `listed_beyond_end` on). False when a read error other than the end stopped it.
-bool DemuxSamples(AVFormatContext* ic, int text, int64_t listed_beyond_end, const std::atomic<bool>* cancel,
-                  TextsByTick& by_tick, TextTrackLoss& lost)
+bool DemuxSamples(AVFormatContext* ic, int text, AVPacket* packet, int64_t listed_beyond_end,
+                  const std::atomic<bool>* cancel, TextsByTick& by_tick, TextTrackLoss& lost)
 {
     for (unsigned i = 0; i < ic->nb_streams; ++i)
         ic->streams[i]->discard = static_cast<int>(i) == text ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVRational time_base = ic->streams[text]->time_base;
-    PacketPtr packet(av_packet_alloc());
-    if (!packet)
-        return false;
     int status = 0;
-    while (!Cancelled(cancel) && (status = av_read_frame(ic, packet.get())) >= 0) {
-        const AVPacket* p = packet.get();
+    while (!Cancelled(cancel) && (status = av_read_frame(ic, packet)) >= 0) {
+        const AVPacket* p = packet;
         if (p->stream_index == text && p->size >= kMinTelemetrySampleBytes && p->pts != AV_NOPTS_VALUE) {
             if (!(p->flags & AV_PKT_FLAG_CORRUPT))
                 KeepText(by_tick, p->pts, time_base, TelemetryTextOfSample(p->data, p->size));
             else if (p->pts < listed_beyond_end)
                 Lose(lost, p->pts, time_base);
         }
-        av_packet_unref(packet.get());
+        av_packet_unref(packet);
     }
     return status >= 0 || status == AVERROR_EOF;
 }
+
+// The scan of a file opened for it.
+ScanResult ScanFile(RecordingFile& file, const std::string& path, RecordingScan& scan, const std::atomic<bool>* cancel)
+{
+    TextTrackLoss& lost = scan.loss;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return ScanResult::CannotOpen;
+    raw->pb = file.Io();
+    raw->interrupt_callback.callback = InterruptCheck;
+    raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel);
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)  // frees the context
+        return ScanResult::CannotOpen;
+    InputPtr ic(raw);
+    // Whatever reads on through the demuxer reads as through a file.
+    file.FillWholeBuffer();
+
+    const int text = TextStreamOf(ic.get());
+    if (Cancelled(cancel))
+        return ScanResult::Cancelled;
+    if (text < 0)
+        return ScanResult::NoTelemetry;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* s = ic->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            ++scan.cameras;
+    }
+    AVStream* st = ic->streams[text];
+    const AVRational time_base = st->time_base;
+    // The container's index of the text samples (an mp4's lists every sample), in order.
+    std::vector<AVIndexEntry> listed;
+    for (int i = 0; i < avformat_index_get_entries_count(st); ++i)
+        listed.push_back(*avformat_index_get_entry(st, i));
+    // Samples the container lists beyond the file's end are lost to a file cut short.
+    const int64_t file_size = file.Size();
+    int64_t listed_beyond_end = INT64_MAX;  // the first such sample's timestamp
+    std::vector<AVIndexEntry> readable;
+    for (const AVIndexEntry& e : listed) {
+        if (e.size < kMinTelemetrySampleBytes)
+            continue;
+        if (e.pos + e.size > file_size) {
+            Lose(lost, e.timestamp, time_base);
+            listed_beyond_end = std::min(listed_beyond_end, e.timestamp);
+        } else {
+            readable.push_back(e);
+        }
+    }
+
+    TextsByTick by_tick;
+    bool whole = true;  // false: a read error ended the texts early
+    // An mp4's index lists every sample with its position, its size and the time the demuxer
+    // gives its packet: the texts are read there. Other containers index some samples if any.
+    if (std::strcmp(ic->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0 && !listed.empty()) {
+        scan.minimumBytes = file.IndexBytes() + PageBytes(readable);
+        whole = ReadListedSamples(file, readable, time_base, by_tick);
+    } else {
+        PacketPtr packet(av_packet_alloc());
+        if (!packet)
+            return ScanResult::CannotOpen;
+        whole = DemuxSamples(ic.get(), text, packet.get(), listed_beyond_end, cancel, by_tick, lost);
+    }
+    if (Cancelled(cancel))
+        return ScanResult::Cancelled;
+    // Stopped by an error before the end: the samples listed after the last one read are lost.
+    if (!whole && listed_beyond_end == INT64_MAX) {
+        const int64_t last = by_tick.empty() ? -1 : av_rescale_q(by_tick.rbegin()->first, AVRational{1, 10}, time_base);
+        for (const AVIndexEntry& e : listed)
+            if (e.size >= kMinTelemetrySampleBytes && e.timestamp > last)
+                Lose(lost, e.timestamp, time_base);
+    }
+    scan.texts.reserve(by_tick.size());
+    for (auto& [tick, sample] : by_tick)
+        scan.texts.push_back(TelemetryText{tick, std::move(sample)});
+    if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0)
+        scan.seconds = ic->duration / double(AV_TIME_BASE);
+    return ScanResult::Complete;
+}
+
 }  // namespace
 
 bool SpeedKnown(const TrackPoint& point)
@@ -196,81 +272,6 @@ bool TrackPointOfText(const std::string& text, std::int32_t tick, TrackPoint& po
     point.brake = r.brake;
     return true;
 }
-
-namespace {
-
-ScanResult ScanFile(RecordingFile& file, const std::string& path, RecordingScan& scan, const std::atomic<bool>* cancel)
-{
-    TextTrackLoss& lost = scan.loss;
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw)
-        return ScanResult::CannotOpen;
-    raw->pb = file.Io();
-    raw->interrupt_callback.callback = InterruptCheck;
-    raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel);
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)  // frees the context
-        return ScanResult::CannotOpen;
-    InputPtr ic(raw);
-    // Whatever reads on through the demuxer reads as through a file.
-    file.FillWholeBuffer();
-
-    const int text = TextStreamOf(ic.get());
-    if (Cancelled(cancel))
-        return ScanResult::Cancelled;
-    if (text < 0)
-        return ScanResult::NoTelemetry;
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        const AVStream* s = ic->streams[i];
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            ++scan.cameras;
-    }
-    AVStream* st = ic->streams[text];
-    const AVRational time_base = st->time_base;
-    // The container's index of the text samples (an mp4's lists every sample), in order.
-    std::vector<AVIndexEntry> listed;
-    for (int i = 0; i < avformat_index_get_entries_count(st); ++i)
-        listed.push_back(*avformat_index_get_entry(st, i));
-    // Samples the container lists beyond the file's end are lost to a file cut short.
-    const int64_t file_size = file.Size();
-    int64_t listed_beyond_end = INT64_MAX;  // the first such sample's timestamp
-    std::vector<AVIndexEntry> readable;
-    for (const AVIndexEntry& e : listed) {
-        if (e.size < kMinTelemetrySampleBytes)
-            continue;
-        if (e.pos + e.size > file_size) {
-            Lose(lost, e.timestamp, time_base);
-            listed_beyond_end = std::min(listed_beyond_end, e.timestamp);
-        } else {
-            readable.push_back(e);
-        }
-    }
-
-    TextsByTick by_tick;
-    bool whole = true;  // false: a read error ended the texts early
-    if (std::strcmp(ic->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0 && !listed.empty()) {
-        scan.minimumBytes = file.IndexBytes() + PageBytes(readable);
-        whole = ReadListedSamples(file, readable, time_base, by_tick);
-    } else {
-        whole = DemuxSamples(ic.get(), text, listed_beyond_end, cancel, by_tick, lost);
-    }
-    if (Cancelled(cancel))
-        return ScanResult::Cancelled;
-    // Stopped by an error before the end: the samples listed after the last one read are lost.
-    if (!whole && listed_beyond_end == INT64_MAX) {
-        const int64_t last = by_tick.empty() ? -1 : av_rescale_q(by_tick.rbegin()->first, AVRational{1, 10}, time_base);
-        for (const AVIndexEntry& e : listed)
-            if (e.size >= kMinTelemetrySampleBytes && e.timestamp > last)
-                Lose(lost, e.timestamp, time_base);
-    }
-    scan.texts.reserve(by_tick.size());
-    for (auto& [tick, sample] : by_tick)
-        scan.texts.push_back(TelemetryText{tick, std::move(sample)});
-    if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0)
-        scan.seconds = ic->duration / double(AV_TIME_BASE);
-    return ScanResult::Complete;
-}
-
-}  // namespace
 
 ScanResult ScanRecording(const std::string& path, RecordingScan& scan, const std::atomic<bool>* cancel)
 {

@@ -21,7 +21,8 @@ ScanResult Scan(RecordingFile& file, const std::string& path, RecordingScan& sca
   if (text < 0) return ScanResult::NoTelemetry;
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     AVStream* s = ic->streams[i];
-    if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) ++scan.cameras;
+    const bool camera = s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    if (camera) ++scan.cameras;
     s->discard = static_cast<int>(i) == text ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
   }
   AVStream* st = ic->streams[text];

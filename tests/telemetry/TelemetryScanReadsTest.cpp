@@ -191,7 +191,7 @@ TEST_F(TelemetryScanReads, DamagedAndOtherContainersAsTheDemuxerGives)
 }
 
 // The index's size comes from the box headers the demuxer reads, whole or split between two
-// of its reads, with a 32-bit or a 64-bit size.
+// of its reads (4 KiB each), with a 32-bit or a 64-bit size.
 TEST_F(TelemetryScanReads, IndexSizeFromTheBoxHeadersRead)
 {
     const auto box = [](const char* type, std::uint64_t size, bool large) {
@@ -217,9 +217,10 @@ TEST_F(TelemetryScanReads, IndexSizeFromTheBoxHeadersRead)
         std::ofstream(path, std::ios::binary) << bytes;
         RecordingFile file(path, nullptr);
         ASSERT_TRUE(file.IsOpen());
-        std::string read(bytes.size(), '\0');
-        ASSERT_EQ(avio_read(file.Io(), reinterpret_cast<unsigned char*>(read.data()), static_cast<int>(read.size())),
-                  static_cast<int>(bytes.size()));
+        std::string read;
+        unsigned char piece[1000];
+        for (int n; (n = avio_read(file.Io(), piece, sizeof piece)) > 0;)  // as the demuxer parses
+            read.append(reinterpret_cast<const char*>(piece), static_cast<std::size_t>(n));
         EXPECT_EQ(read, bytes);
         EXPECT_EQ(file.IndexBytes(), 300);
         EXPECT_EQ(file.BytesRead(), static_cast<std::int64_t>(bytes.size()));

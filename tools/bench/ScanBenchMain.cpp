@@ -59,12 +59,12 @@ int main(int argc, char** argv) {
   }
   if (minutes.empty()) minutes = {1, 10};
   fs::create_directories(dir);
-  std::printf("%-9s %-8s %-7s %7s %8s %10s %6s %10s %6s %8s %9s %9s %9s\n", "recording", "layout", "reads", "points",
+  std::printf("%-9s %-8s %-7s %7s %8s %10s %6s %10s %6s %8s %9s %9s %9s\n", "recording", "layout", "reads", "texts",
               "MB", "read calls", "MB min", "x min", "MB file", "SD ms", "median ms", "min ms", "max ms");
   for (double m : minutes) {
     for (double chunk : {0.0, 1.0}) {
-      const std::string name = "scan_" + std::to_string(static_cast<int>(m * 60)) + "s" + (textured ? "_textured" : "") +
-                               (chunk > 0 ? "_runs" : "") + "_N.mp4";
+      const std::string name = "scan_" + std::to_string(static_cast<int>(m * 60)) + "s" +
+                               (textured ? "_textured" : "") + (chunk > 0 ? "_runs" : "") + "_N.mp4";
       const fs::path path = dir / name;
       if (!fs::exists(path)) {
         recgen::RecordingSpec spec;

@@ -88,8 +88,9 @@ struct RecordingSpec {
     bool faststart = false;
     // How the streams' packets lie in the file. 0: one by one in time order, as
     // av_interleaved_write_frame (and so the ffmpeg tool) writes them, which leaves every text
-    // in a chunk of its own, between other streams' packets. Else each stream's packets in runs
-    // of about this many seconds (the muxer's chunk_duration), the texts of a run together.
+    // in a chunk of its own (with the empty sample that ends it) between other streams'
+    // packets. Else each stream's packets in runs of about this many seconds (the muxer's
+    // chunk_duration), the texts of a run together in one chunk.
     double chunkSeconds = 0;
 };
 

@@ -1,7 +1,9 @@
 // One pass over a recording's telemetry text track, ahead of playback: every text the
 // vehicle panel would take, parsed into a track of points in time order. The scan opens the
-// file on its own, with every other stream discarded so that the demuxer skips their samples,
-// and stops early when asked to.
+// file on its own and reads little of it: of an mp4, the index and the text samples at the
+// positions it gives; of a container without an index, the text samples as the demuxer finds
+// them, every other stream discarded so that it skips their samples. It stops early when
+// asked to.
 #pragma once
 
 #include "TelemetryGroup.h"
@@ -79,6 +81,11 @@ struct RecordingScan {
     double seconds = 0.0;  // the container's duration; 0 when it does not tell
     int cameras = 0;       // video streams (cover pictures not counted)
     TextTrackLoss loss;
+    // What the scan read of the file, and the least a scan by the index reads: the index and
+    // the 4 KiB pages holding the text samples (0 when the container has no index to go by).
+    std::int64_t bytesRead = 0;
+    int readCalls = 0;
+    std::int64_t minimumBytes = 0;
 };
 
 // Scans `path` into `scan` (emptied first). Same results and cancelling as ScanTelemetry.

@@ -125,6 +125,7 @@ private:
         out_->flags |= AVFMT_FLAG_BITEXACT;
 
         if (spec_.videos.size() > 2 || spec_.fps <= 0 || spec_.gopFrames <= 0 || spec_.durationSeconds < 0 ||
+            spec_.chunkSeconds < 0 ||
             std::any_of(spec_.videos.begin(), spec_.videos.end(), [](VideoSize v) { return v.gopFrames < 0; }) ||
             (spec_.audio && (spec_.audioSampleRate <= 0 || spec_.audioChannels <= 0)))
             return AVERROR(EINVAL);
@@ -139,6 +140,7 @@ private:
         created_ = true;
         AVDictionary* options = nullptr;
         if (spec_.faststart) av_dict_set(&options, "movflags", "+faststart", 0);
+        out_->max_chunk_duration = static_cast<int>(std::lround(spec_.chunkSeconds * AV_TIME_BASE));
         err = avformat_write_header(out_.get(), &options);
         av_dict_free(&options);
         return err;

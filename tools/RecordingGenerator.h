@@ -86,6 +86,12 @@ struct RecordingSpec {
     int bFrames = 0;
     // The mp4's index (moov) before the samples, as for streaming; the devices write it after.
     bool faststart = false;
+    // How the streams' packets lie in the file. 0: one by one in time order, as
+    // av_interleaved_write_frame (and so the ffmpeg tool) writes them, which leaves every text
+    // in a chunk of its own (with the empty sample that ends it) between other streams'
+    // packets. Else each stream's packets in runs of about this many seconds (the muxer's
+    // chunk_duration), the texts of a run together in one chunk.
+    double chunkSeconds = 0;
 };
 
 // Writes the recording to `path` (overwriting it) in `spec.container` whatever the name's

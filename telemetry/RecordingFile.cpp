@@ -16,8 +16,12 @@ extern "C" {
 
 RecordingFile::RecordingFile(const std::string& path, const std::atomic<bool>* cancel) : cancel_(cancel)
 {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is opened: opening a FIFO would wait for its writer, or take data
+    // meant for the reader that plays it. Non-blocking, should one be swapped in meanwhile.
     struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
         return;
     size_ = st.st_size;

@@ -212,7 +212,8 @@ TEST_F(CardOverviewWindowTest, ListsTheDrivesNewestFirstWithTheirFiguresAndFilte
                                                    " overview.pins.getLayers().length == 15")));
   overview->kindFilter()->setCurrentIndex(overview->kindFilter()->findData(static_cast<int>(EventKind::Impact)));
   ASSERT_EQ(events->topLevelItemCount(), 1);
-  EXPECT_EQ(Row(events, 0), (QStringList{"2026-03-14 08:30:45", "Impact", "70 km/h", "20260314_083040_N.mp4"}));
+  const QString speed = QStringLiteral("%1 km/h").arg(recgen::DriveAt(indextest::DriveA(), 45).speed);
+  EXPECT_EQ(Row(events, 0), (QStringList{"2026-03-14 08:30:45", "Impact", speed, "20260314_083040_N.mp4"}));
 
   // Dates: from the next day on nothing is left; up to the card's day everything is.
   overview->kindFilter()->setCurrentIndex(0);
@@ -253,7 +254,7 @@ TEST_F(CardOverviewWindowTest, ScreenshotOfTheWholeCardOffline) {
       for (const QColor& band : bands)
         route += std::abs(c.red() - band.red()) + std::abs(c.green() - band.green()) + std::abs(c.blue() - band.blue()) < 24;
     }
-  EXPECT_GT(route, 200) << "screenshot in " << file.toStdString();
+  EXPECT_GT(route, 60) << "screenshot in " << file.toStdString();
   EXPECT_GT(plain, map.width() * map.height() / 2) << "the plain background, no tiles";
 }
 

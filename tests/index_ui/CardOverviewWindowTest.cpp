@@ -6,11 +6,13 @@
 #include "CWebBrowser2.h"
 #include "CVRANViewerDlg.h"
 #include "CardIndexing.h"
+#include "CFrontViewerDlg.h"
 #include "CardOverviewWindow.h"
 #include "IndexFixture.h"
 #include "Player.h"
 #include "TelemetryScript.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -313,6 +315,24 @@ TEST_F(CardOverviewWindowTest, RouteClickPlaysThatMomentAndWhatHappenedHereLists
                   .toBool());
   ASSERT_TRUE(QTest::qWaitFor([&] { return menu->actions().size() == 3 && !menu->actions().last()->isEnabled(); }, 5000));
   EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("No drive passed here"));
+}
+
+TEST_F(CardOverviewWindowTest, FrontPaneMenuOpensTheWindowWhereItWasLeftLastTime) {
+  CardOverviewWindow* overview = Overview();
+  const QRect place(140, 90, 900, 600);
+  overview->setGeometry(place);
+  overview->close();
+  // As at the next start of the viewer: a new window, opened from the menu.
+  delete window_->m_overview;
+  window_->m_overview = nullptr;
+  std::unique_ptr<QMenu> menu(window_->m_pFrontViewer->EvidenceMenu());
+  QAction* entry = menu->actions().last();
+  ASSERT_EQ(entry->text(), QStringLiteral("Card overview...\tO"));
+  entry->trigger();
+  ASSERT_TRUE(window_->m_overview);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_->m_overview));
+  EXPECT_EQ(window_->m_overview->geometry(), place);
+  EXPECT_TRUE(QTest::qWaitFor([] { return window_->m_overview->drivesList()->topLevelItemCount() == 3; }, 5000));
 }
 
 TEST_F(CardOverviewWindowTest, IndexingRunsBehindPlaybackAndStopsWhenTheCardGoes) {

@@ -277,9 +277,14 @@ TEST_F(CardOverviewWindowTest, EventDoubleClickPlaysItsRecordingFromThreeSeconds
   ASSERT_TRUE(QTest::qWaitFor([] { return window_->m_state.current_name == "20260314_083140_N.mp4"; }, 5000));
   // 14 s in: playback from the start would take 13 s to get there.
   ASSERT_TRUE(WaitForTick(135, 160, 6000)) << "playback at " << player_globals.last_telemetry_tick;
-  const double shown = player_globals.picture_time;
-  EXPECT_GE(shown, 13.5);
-  EXPECT_LE(shown, 16.5);
+  // The picture follows the telemetry there (the engine shows the first picture after the seek).
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] {
+        const double shown = player_globals.picture_time;
+        return shown >= 13.5 && shown <= 16.5;
+      },
+      3000))
+      << "picture at " << player_globals.picture_time;
 }
 
 TEST_F(CardOverviewWindowTest, RouteClickPlaysThatMomentAndWhatHappenedHereListsEveryPass) {

@@ -4,7 +4,9 @@
 #include "DrawPngResource.h"
 #include "EvidenceTools.h"
 #include "Player.h"
+#include "UiLanguage.h"
 #include "VideoSurface.h"
+#include "ViewerConfig.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -73,6 +75,7 @@ void CFrontViewerDlg::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_S:
     case Qt::Key_BracketLeft:
     case Qt::Key_BracketRight:
+    case Qt::Key_O:
       emit keyCommand(event->key());
       event->accept();
       return;
@@ -95,6 +98,9 @@ QMenu* CFrontViewerDlg::EvidenceMenu() {
     action->setEnabled(playing);
     connect(action, &QAction::triggered, this, [this, c] { emit evidenceCommand(c); });
   }
+  menu->addSeparator();
+  const char* overview = ui_language == kLangKorean ? "카드 개요...\tO" : "Card overview...\tO";
+  connect(menu->addAction(QString::fromUtf8(overview)), &QAction::triggered, this, &CFrontViewerDlg::overviewRequested);
   return menu;
 }
 

@@ -28,15 +28,18 @@ public:
   void setControlPanel(CViewerCtlDlg* panel) { m_controlPanel = panel; }
 
   // The right-click menu of evidence commands (disabled while nothing plays); choosing one
-  // emits evidenceCommand. The caller owns the menu.
+  // emits evidenceCommand. Its last entry, "Card overview...", emits overviewRequested. The
+  // caller owns the menu.
   QMenu* EvidenceMenu();
 
 signals:
-  // A key of the main window's table (Enter, Escape, Space, Left, Right, and the evidence keys
-  // ".", ",", "S", "[", "]") reached the pane.
+  // A key of the main window's table (Enter, Escape, Space, Left, Right, the evidence keys
+  // ".", ",", "S", "[", "]", and "O" for the card overview) reached the pane.
   void keyCommand(int key);
   // An EvidenceTools::Command chosen in the pane's menu.
   void evidenceCommand(int command);
+  // "Card overview..." chosen in the pane's menu, or the key O.
+  void overviewRequested();
 
 protected:
   void paintEvent(QPaintEvent*) override;

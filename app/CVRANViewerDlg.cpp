@@ -2,7 +2,10 @@
 
 #include "CBackupProgress.h"
 #include "CBitmapButton.h"
+#include "CardIndexing.h"
+#include "CardOverviewWindow.h"
 #include "EvidenceTools.h"
+#include "IndexStore.h"
 #include "CFileListEvent.h"
 #include "CFileListManual.h"
 #include "CFileListNomal.h"
@@ -111,6 +114,7 @@ bool CVRANViewerDlg::OnInitDialog() {
                                         [this] { return m_pFrontViewer->geometry(); }});
   connect(m_pFrontViewer, &CFrontViewerDlg::evidenceCommand, this,
           [this](int command) { m_evidence->Run(EvidenceTools::Command(command)); });
+  connect(m_pFrontViewer, &CFrontViewerDlg::overviewRequested, this, &CVRANViewerDlg::ShowCardOverview);
   connect(m_pViewerCtl, &CViewerCtlDlg::fullScreenRequested, this, &CVRANViewerDlg::ToggleFullScreen);
   connect(m_pViewerCtl, &CViewerCtlDlg::fileChosen, this, [this](const QString& path) { OpenRecordingFile(path); });
   connect(m_pViewerCtl, &CViewerCtlDlg::folderChosen, this,
@@ -135,6 +139,8 @@ bool CVRANViewerDlg::OnInitDialog() {
   m_pRearViewer->jumpToEvent = [this](int direction) { m_pTrip->JumpToEvent(direction); };
   m_pRearViewer->recordingOpened = [this] { m_pTrip->RecordingOpened(); };
 
+  m_indexing = new CardIndexing(IndexStore::DefaultFolder(), this);
+
   CreateTabs();
   CreateTitleBar();
 
@@ -147,15 +153,18 @@ bool CVRANViewerDlg::OnInitDialog() {
   StartSdl();
   LoadViewerConfig();
   m_cards->FindDeviceCard();
+  IndexLists();
   if (device_model != VRAN3) LoadTabImages();
 
   // Cards inserted and removed: the mount table's changes (the media notifications).
   m_mountWatcher = new MountWatcher(m_cards->mounts(), this);
   connect(m_mountWatcher, &MountWatcher::driveAdded, this, [this](const QString& mountPoint) {
     m_cards->OnCardChange(RecordingCards::kDriveAdded, mountPoint.toStdString());
+    IndexLists();
   });
   connect(m_mountWatcher, &MountWatcher::driveRemoved, this, [this](const QString& mountPoint) {
     m_cards->OnCardChange(RecordingCards::kDriveRemoved, mountPoint.toStdString());
+    IndexLists();
   });
 
   qApp->installEventFilter(this);
@@ -281,6 +290,7 @@ void CVRANViewerDlg::OpenRecordingFile(const std::string& path) {
   m_pViewerCtl->enable_transport(true);
   for (int id : {kFullScreen, kFlip, kZoom})
     if (QWidget* button = control(id)) button->setEnabled(true);
+  IndexLists();
 }
 
 void CVRANViewerDlg::OpenFolder(const std::string& folder) {
@@ -291,6 +301,41 @@ void CVRANViewerDlg::OpenFolder(const std::string& folder) {
   const DeviceModel before = device_model;
   m_cards->OpenFolder(root.string());
   if (device_model != before) LoadTabImages();
+  IndexLists();
+}
+
+void CVRANViewerDlg::IndexLists() {
+  const auto& lists = m_state.m_recordings;
+  if (std::all_of(lists.begin(), lists.end(), [](const auto& list) { return list.empty(); })) {
+    m_indexing->Stop();
+    return;
+  }
+  // The recording playing and its list, as the indexer names them: relative to the root.
+  const std::filesystem::path root(m_state.recordings_root);
+  int kind = VisibleListKind();
+  for (int k = 0; k < kRecordingKindCount; ++k)
+    for (const FileInfo& file : lists[k])
+      if (file.name == m_state.current_name) kind = k;
+  const auto relative = [&](const std::string& name) {
+    return std::filesystem::path(m_state.PathOf(RecordingKind(kind), name, device_model)).lexically_relative(root).string();
+  };
+  std::vector<std::string> first;
+  if (IsPlaying()) first.push_back(relative(m_state.current_name));
+  for (const FileInfo& file : lists[kind]) first.push_back(relative(file.name));
+  m_indexing->Start(m_state.recordings_root, std::move(first));
+}
+
+void CVRANViewerDlg::ShowCardOverview() {
+  if (m_shutDown) return;
+  if (!m_overview)
+    m_overview = new CardOverviewWindow(
+        *m_indexing,
+        [this](const RecordingFile& file, int tick) {
+          const std::string name = std::filesystem::path(file.path).filename().string();
+          m_pTrip->PlayAt(file.kind, name, tick);
+        },
+        this);
+  m_overview->ShowWindow();
 }
 
 void CVRANViewerDlg::OpenPaths(const std::vector<std::string>& paths) {
@@ -476,6 +521,7 @@ bool CVRANViewerDlg::HandlePlaybackKey(int key) {
     case Qt::Key_PageUp:
       if (playing) m_pTrip->JumpToEvent(key == Qt::Key_PageDown ? 1 : -1);
       return true;
+    case Qt::Key_O: ShowCardOverview(); return true;
     default:
       return false;
   }
@@ -590,6 +636,10 @@ void CVRANViewerDlg::ShutDown() {
   if (m_shutDown) return;
   m_shutDown = true;
   qApp->removeEventFilter(this);
+  // Indexing stops at once; the overview goes with the window.
+  if (m_indexing) m_indexing->Stop();
+  delete m_overview;
+  m_overview = nullptr;
   // The engine draws into the panes' surfaces and posts to the panes: let the player thread
   // finish before any pane goes away.
   if (m_pViewerCtl) {

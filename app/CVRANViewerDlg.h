@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+class CardIndexing;
+class CardOverviewWindow;
 class CBackupProgress;
 class CBitmapButton;
 class EvidenceTools;
@@ -76,6 +78,8 @@ public:
   void OpenPaths(const std::vector<std::string>& paths);
   // Brings the window forward (restored when minimised) for files a second start handed over.
   void RaiseWindow();
+  // Opens the card overview window (key O, the front pane's menu), or brings it forward.
+  void ShowCardOverview();
 
   // Full-screen toggle with its 3-second guard (button 1017, Enter/Escape while playing).
   void ToggleFullScreen();
@@ -115,6 +119,8 @@ public:
   CVehicleInfoDlg* m_pVehicleInfo = nullptr;
   CBackupProgress* m_pBackupProgress = nullptr;
   TripOverview* m_pTrip = nullptr;  // routes, seek-bar marks and the trip of the recording played
+  CardIndexing* m_indexing = nullptr;  // the index of what the lists show, kept up to date behind them
+  CardOverviewWindow* m_overview = nullptr;  // made when first opened
   RecordingState m_state;  // the lists, the current recording and the card in use
   QLabel* m_staticTitle = nullptr;
   TabImageIds m_nTabImage{};
@@ -141,6 +147,9 @@ private:
   static QFont TitleFont();
   void CreateTabs();
   void StartSdl();
+  // The lists were filled again or emptied: the card or folder they show is indexed (the
+  // recording playing and its list first), and indexing stops when they show nothing.
+  void IndexLists();
   // The playback keys shared by the window and its panes; returns true when `key` is one of them.
   bool HandlePlaybackKey(int key);
   void OnZoom();

@@ -107,8 +107,24 @@ void TripOverview::OpenTripAt(int id, int tick) {
   CFileList* page = m_host.ListPage(static_cast<RecordingKind>(route.kind));
   // The lists may have changed since the trip was drawn (a card came or went).
   if (!page || page->RowName(route.row) != route.name) return;
-  page->SelectRow(route.row);
-  page->PlayListRow(route.row);
+  PlayRow(*page, route.row, tick);
+}
+
+bool TripOverview::PlayAt(RecordingKind kind, const std::string& name, int tick) {
+  CFileList* page = m_host.ListPage(kind);
+  if (!page) return false;
+  for (int row = 0; row < page->list()->topLevelItemCount(); ++row)
+    if (page->RowName(row) == name) {
+      m_host.SelectListPage(kind);  // its list in view, the row selected
+      PlayRow(*page, row, tick);
+      return true;
+    }
+  return false;
+}
+
+void TripOverview::PlayRow(CFileList& page, int row, int tick) {
+  page.SelectRow(row);
+  page.PlayListRow(row);
   SeekTo(tick);
 }
 

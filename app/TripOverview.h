@@ -6,6 +6,7 @@
 // continue its drive are scanned next, nearest first, and drawn as the trip; a click on one of
 // them plays that recording from the moment clicked.
 
+#include "RecordingKind.h"
 #include "TelemetryEvents.h"
 #include "TelemetryScan.h"
 #include "TripNeighbours.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CFileList;
 class CMySliderControl;
 class CRearViewerDlg;
 class RecordingListHost;
@@ -41,6 +43,9 @@ public:
   // A click on trip route `id`: plays its recording, as a double-click on its row would, from
   // `tick` on.
   void OpenTripAt(int id, int tick);
+  // Plays the recording `name` of list `kind`, as a double-click on its row would, from `tick`
+  // on; false when the list does not hold it.
+  bool PlayAt(RecordingKind kind, const std::string& name, int tick);
 
   // The events of the recording being played (empty until it is scanned).
   const std::vector<TrackEvent>& events() const { return m_events; }
@@ -53,6 +58,8 @@ private:
   void PlanTrip(double seconds);
   void ScanNextNeighbour();
   void Forget();
+  // Plays row `row` of `page` from `tick` on.
+  void PlayRow(CFileList& page, int row, int tick);
   // Seeks the recording being played to `tick`, once it has been opened.
   void SeekTo(int tick);
 

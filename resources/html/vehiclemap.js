@@ -95,13 +95,32 @@ function speedBand(kmh) {
   return SPEED_BANDS.length - 1;
 }
 
-// The nearest point of `points` ([tick, lat, lon, kmh]) to a clicked place, as its tick.
+// Whether route point `p` continues the line from `previous`: a fifth item, when the viewer
+// gives one, says whether `p` starts a new line (a thinned route, whose points lie further apart
+// than the gap); otherwise points further apart than ROUTE_GAP_TICKS are not joined.
+function joinedPoints(previous, p) {
+  if (!previous) return false;
+  return p.length > 4 ? !p[4] : p[0] - previous[0] <= ROUTE_GAP_TICKS;
+}
+
+// The moment of `points` ([tick, lat, lon, kmh]) nearest a clicked place, as a tick: the place
+// is taken to the nearest line between joined points, and the tick interpolated along it.
 function nearestTick(points, latlng) {
-  var best = null, bestDistance = Infinity;
+  var map = vehicleMap.map, at = map.latLngToLayerPoint(latlng);
+  var best = null, bestDistance = Infinity, previous = null, from = null;
   for (var i = 0; i < points.length; ++i) {
-    var at = vehicleMap.toTileDatum(points[i][1], points[i][2]);
-    var d = vehicleMap.map.distance(latlng, at);
-    if (d < bestDistance) { bestDistance = d; best = points[i][0]; }
+    var p = points[i];
+    var to = map.latLngToLayerPoint(vehicleMap.toTileDatum(p[1], p[2]));
+    var tick = p[0], d = at.distanceTo(to);
+    if (joinedPoints(previous, p)) {
+      var dx = to.x - from.x, dy = to.y - from.y, length2 = dx * dx + dy * dy;
+      var f = length2 > 0 ? Math.max(0, Math.min(1, ((at.x - from.x) * dx + (at.y - from.y) * dy) / length2)) : 0;
+      var dl = at.distanceTo(L.point(from.x + f * dx, from.y + f * dy));
+      if (dl < d) { d = dl; tick = Math.round(previous[0] + f * (p[0] - previous[0])); }
+    }
+    if (d < bestDistance) { bestDistance = d; best = tick; }
+    previous = p;
+    from = to;
   }
   return best;
 }
@@ -114,7 +133,8 @@ function routeClicked(tick, tripId) {
   else vehicleMap.viewer.openTripAt(tripId, tick);
 }
 
-// Lines of `points`, split at gaps; coloured by speed band, or all in `color`.
+// Lines of `points` ([tick, lat, lon, kmh(, starts)]), split at gaps; coloured by speed band, or
+// all in `color`.
 function routeLayer(points, color, tripId) {
   var group = L.featureGroup();
   var line = null, lineBand = -1, previous = null;
@@ -122,7 +142,7 @@ function routeLayer(points, color, tripId) {
     var p = points[i];
     var at = vehicleMap.toTileDatum(p[1], p[2]);
     var band = color ? 0 : speedBand(p[3]);
-    var joined = previous && p[0] - previous[0] <= ROUTE_GAP_TICKS;
+    var joined = joinedPoints(previous, p);
     if (!line || !joined || band !== lineBand) {
       var start = joined ? [vehicleMap.toTileDatum(previous[1], previous[2]), at] : [at];
       line = L.polyline(start, {

@@ -14,8 +14,9 @@ const char* MapPageName(std::uint16_t language) {
   return language == kChinesePrc ? "html/baidumap.html" : "html/openstreetmap.html";
 }
 
-QString MapPageLocation(std::uint16_t language) {
-  const QString page = QString::fromLatin1(MapPageName(language));
+QString MapPageLocation(std::uint16_t language) { return PageLocation(QString::fromLatin1(MapPageName(language))); }
+
+QString PageLocation(const QString& page) {
   const QString dir = QCoreApplication::applicationDirPath();
   const QString beside = dir + u'/' + page;
   if (QFileInfo::exists(beside)) return beside;

@@ -1,6 +1,6 @@
 #pragma once
-// Which map page the rear pane shows, and where it lies: in html/ beside the executable, or in
-// the installed data folder.
+// Which map page the rear pane shows, and where the map pages lie: in html/ beside the
+// executable, or in the installed data folder.
 
 #include <QString>
 
@@ -13,3 +13,6 @@ const char* MapPageName(std::uint16_t language);
 // The page's absolute path: the running executable's folder followed by MapPageName, or for an
 // installed viewer without pages beside it, <prefix>/share/tavro-viewer followed by MapPageName.
 QString MapPageLocation(std::uint16_t language);
+
+// The absolute path of the page `page` ("html/overviewmap.html"), found as above.
+QString PageLocation(const QString& page);

@@ -84,9 +84,10 @@ CVRANViewerDlg* Evidence::window_ = nullptr;
 
 TEST_F(Evidence, PaneMenuOffersTheEvidenceCommandsWhilePlaying) {
   std::unique_ptr<QMenu> idle(window_->m_pFrontViewer->EvidenceMenu());
+  // The card overview, last, opens whether or not anything plays.
   for (QAction* a : idle->actions())
     if (!a->isSeparator()) {
-      EXPECT_FALSE(a->isEnabled()) << "nothing plays";
+      EXPECT_EQ(a->isEnabled(), a == idle->actions().last()) << a->text().toStdString();
     }
 
   PlayAndPause();
@@ -98,7 +99,7 @@ TEST_F(Evidence, PaneMenuOffersTheEvidenceCommandsWhilePlaying) {
       EXPECT_TRUE(a->isEnabled());
     }
   EXPECT_EQ(texts, (QStringList{"Next frame", "Previous frame", "Snapshot", "Set clip start", "Set clip end",
-                                "Export clip...", "Export GPS track..."}));
+                                "Export clip...", "Export GPS track...", "Card overview..."}));
   menu->popup(window_->m_pFrontViewer->mapToGlobal(QPoint(200, 100)));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
   QTest::qWait(200);

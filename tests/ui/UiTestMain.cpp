@@ -1,6 +1,6 @@
 // One QApplication for all widget tests; each test works in a fresh temporary folder so that
-// Config.ini and log.txt never touch the source tree, and sees an empty mount table so that no
-// drive of the machine passes for a recording card.
+// Config.ini, log.txt and the card index never touch the source tree or the user's cache, and
+// sees an empty mount table so that no drive of the machine passes for a recording card.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "mountinfo").flush();
   setenv("TAVRO_MOUNTINFO", (dir / "mountinfo").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::filesystem::current_path(dir);

@@ -33,13 +33,13 @@ std::vector<std::string> SplitGroups(const char* text)
         groups.push_back(all.substr(start, slash - start));
         start = slash + 1;
     }
-    if (!groups.empty() && groups.size() > 1 && Blank(groups.back().c_str()))
+    if (groups.size() > 1 && Blank(groups.back().c_str()))
         groups.pop_back();
     return groups;
 }
 
-// Scans one group with `pattern` (ending in "%n") into a scratch copy of the record's fields;
-// true when all `fields` were read and only blanks follow.
+// Scans one group with `pattern` (ending in "%n"); true when all `fields` were read and only
+// blanks follow.
 template <typename... Fields>
 bool ScanGroup(const std::string& group, const char* pattern, int fields, Fields*... out)
 {
@@ -48,60 +48,33 @@ bool ScanGroup(const std::string& group, const char* pattern, int fields, Fields
     return read == fields && used >= 0 && Blank(group.c_str() + used);
 }
 
-void ReadGroups(const char* text, TelemetryRecord& record, int count)
+// Scans group `index` straight into the record's `fields`; a damaged group is marked and gets
+// its starting values back.
+template <typename... Types>
+void ReadGroup(const std::vector<std::string>& groups, std::size_t index, const char* pattern, TelemetryGroup group,
+               TelemetryRecord& r, Types TelemetryRecord::*... fields)
+{
+    if (index >= groups.size() || ScanGroup(groups[index], pattern, sizeof...(fields), &(r.*fields)...))
+        return;
+    r.damaged |= group;
+    const TelemetryRecord start;
+    ((r.*fields = start.*fields), ...);
+}
+
+void ReadGroups(const char* text, TelemetryRecord& r, int count)
 {
     std::vector<std::string> groups = SplitGroups(text);
     groups.resize(std::min<std::size_t>(groups.size(), count));
-    TelemetryRecord& r = record;
+    using R = TelemetryRecord;
     // Group 1 keeps what it read before any damage: the record's acceptance rests on it.
     if (!ScanGroup(groups[0], "%d,%d,%d,%d,%d%n", 5, &r.speed, &r.rpm, &r.leftSignal, &r.rightSignal, &r.brake))
         r.damaged |= kGroupVehicle;
-    const TelemetryRecord start;
-    TelemetryRecord g = start;
-    if (groups.size() > 1) {
-        if (ScanGroup(groups[1], "%d,%d,%d,%lf,%lf,%d%n", 6, &g.reserved6, &g.gpsFix, &g.reserved8, &g.latitude,
-                      &g.longitude, &g.reserved11)) {
-            r.reserved6 = g.reserved6;
-            r.gpsFix = g.gpsFix;
-            r.reserved8 = g.reserved8;
-            r.latitude = g.latitude;
-            r.longitude = g.longitude;
-            r.reserved11 = g.reserved11;
-        } else {
-            r.damaged |= kGroupPosition;
-        }
-    }
-    if (groups.size() > 2) {
-        if (ScanGroup(groups[2], "%f,%f,%f,%d,%d,%d,%d,%d,%d%n", 9, &g.accelX, &g.accelY, &g.accelZ, &g.laneDeparture,
-                      &g.frontVehicle, &g.pedestrian, &g.reserved18, &g.reserved19, &g.reserved20)) {
-            r.accelX = g.accelX;
-            r.accelY = g.accelY;
-            r.accelZ = g.accelZ;
-            r.laneDeparture = g.laneDeparture;
-            r.frontVehicle = g.frontVehicle;
-            r.pedestrian = g.pedestrian;
-            r.reserved18 = g.reserved18;
-            r.reserved19 = g.reserved19;
-            r.reserved20 = g.reserved20;
-        } else {
-            r.damaged |= kGroupMotion;
-        }
-    }
-    if (groups.size() > 3) {
-        if (ScanGroup(groups[3], "%d.%d.%d,%d,%d,%d,%d,%d%n", 8, &g.fwMajor, &g.fwMinor, &g.fwPatch, &g.deviceCode,
-                      &g.speedUnit, &g.reserved26, &g.signState, &g.signSpeed)) {
-            r.fwMajor = g.fwMajor;
-            r.fwMinor = g.fwMinor;
-            r.fwPatch = g.fwPatch;
-            r.deviceCode = g.deviceCode;
-            r.speedUnit = g.speedUnit;
-            r.reserved26 = g.reserved26;
-            r.signState = g.signState;
-            r.signSpeed = g.signSpeed;
-        } else {
-            r.damaged |= kGroupDevice;
-        }
-    }
+    ReadGroup(groups, 1, "%d,%d,%d,%lf,%lf,%d%n", kGroupPosition, r, &R::reserved6, &R::gpsFix, &R::reserved8,
+              &R::latitude, &R::longitude, &R::reserved11);
+    ReadGroup(groups, 2, "%f,%f,%f,%d,%d,%d,%d,%d,%d%n", kGroupMotion, r, &R::accelX, &R::accelY, &R::accelZ,
+              &R::laneDeparture, &R::frontVehicle, &R::pedestrian, &R::reserved18, &R::reserved19, &R::reserved20);
+    ReadGroup(groups, 3, "%d.%d.%d,%d,%d,%d,%d,%d%n", kGroupDevice, r, &R::fwMajor, &R::fwMinor, &R::fwPatch,
+              &R::deviceCode, &R::speedUnit, &R::reserved26, &R::signState, &R::signSpeed);
 }
 
 }  // namespace

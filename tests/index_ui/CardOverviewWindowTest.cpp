@@ -232,30 +232,36 @@ TEST_F(CardOverviewWindowTest, ScreenshotOfTheWholeCardOffline) {
   CardOverviewWindow* overview = Overview();
   ASSERT_TRUE(WaitForScript(Page(), QStringLiteral("Object.keys(overview.drives).length == 3")));
   EXPECT_TRUE(Evaluate(Page(), QStringLiteral("vehicleMap.tiles === null")).toBool()) << "no tile is asked for";
-  QTest::qWait(500);  // the page paints
-  const QRect place = overview->frameGeometry();
-  const QImage shot =
-      overview->screen()->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
-  const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/card-overview.png");
-  EXPECT_TRUE(shot.save(file));
   // The routes drawn on the plain background, in the speed bands of 40 to 80 km/h (the scripted
-  // drives go 50 to 70), blended at the lines' opacity.
-  const QRect map(overview->map()->mapTo(overview, QPoint(0, 0)) + (overview->geometry().topLeft() - place.topLeft()),
-                  overview->map()->size());
+  // drives go 50 to 70), blended at the lines' opacity. The web view paints a while after the
+  // page has drawn (longer on the engine's first start), so the screen is read until it shows.
   const QColor background(0xe8, 0xe4, 0xdc);
   const auto blended = [&](QColor c) {
     return QColor(qRound(0.95 * c.red() + 0.05 * background.red()), qRound(0.95 * c.green() + 0.05 * background.green()),
                   qRound(0.95 * c.blue() + 0.05 * background.blue()));
   };
   const QColor bands[] = {blended(QColor(0x43, 0xa0, 0x47)), blended(QColor(0xf9, 0xa8, 0x25))};
+  QImage shot;
+  QRect map;
   int route = 0, plain = 0;
-  for (int y = map.top(); y <= map.bottom(); ++y)
-    for (int x = map.left(); x <= map.right(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      plain += c == background;
-      for (const QColor& band : bands)
-        route += std::abs(c.red() - band.red()) + std::abs(c.green() - band.green()) + std::abs(c.blue() - band.blue()) < 24;
-    }
+  for (int attempt = 0; attempt < 150 && (route <= 60 || plain <= map.width() * map.height() / 2); ++attempt) {
+    QTest::qWait(100);
+    const QRect place = overview->frameGeometry();
+    shot = overview->screen()->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+    map = QRect(overview->map()->mapTo(overview, QPoint(0, 0)) + (overview->geometry().topLeft() - place.topLeft()),
+                overview->map()->size());
+    route = plain = 0;
+    for (int y = map.top(); y <= map.bottom(); ++y)
+      for (int x = map.left(); x <= map.right(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        plain += c == background;
+        for (const QColor& band : bands)
+          route += std::abs(c.red() - band.red()) + std::abs(c.green() - band.green()) +
+                   std::abs(c.blue() - band.blue()) < 24;
+      }
+  }
+  const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/card-overview.png");
+  EXPECT_TRUE(shot.save(file));
   EXPECT_GT(route, 60) << "screenshot in " << file.toStdString();
   EXPECT_GT(plain, map.width() * map.height() / 2) << "the plain background, no tiles";
 }
@@ -314,10 +320,9 @@ TEST_F(CardOverviewWindowTest, RouteClickPlaysThatMomentAndWhatHappenedHereLists
   EXPECT_TRUE(WaitForTick(140, 170, 6000)) << "playback at " << player_globals.last_telemetry_tick;
 
   // Where no drive went.
-  ASSERT_TRUE(Evaluate(Page(), MouseAt(recgen::DriveState{recgen::DriveAt({}, 15).latitude + 0.01,
-                                                          recgen::DriveAt({}, 15).longitude},
-                                       "contextmenu"))
-                  .toBool());
+  recgen::DriveState nowhere = recgen::DriveAt({}, 15);
+  nowhere.latitude += 0.01;  // about 1.1 km north of the road
+  ASSERT_TRUE(Evaluate(Page(), MouseAt(nowhere, "contextmenu")).toBool());
   ASSERT_TRUE(QTest::qWaitFor([&] { return menu->actions().size() == 3 && !menu->actions().last()->isEnabled(); }, 5000));
   EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("No drive passed here"));
 }

@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 namespace recgen {
@@ -198,6 +199,21 @@ TestPictureReading ReadTestPicture(int width, int height, const std::function<Rg
     // A band far from both camera colours means this is not a test picture.
     reading.valid = std::min(d0, d1) < 90 * 90;
     return reading;
+}
+
+TestPictureReading ReadTestPicture(const AVFrame* picture)
+{
+    std::vector<uint8_t> rgb(size_t(picture->width) * picture->height * 3);
+    SwsContext* sws = sws_getContext(picture->width, picture->height, AVPixelFormat(picture->format), picture->width,
+                                     picture->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+    uint8_t* dst[] = {rgb.data()};
+    int pitch[] = {picture->width * 3};
+    sws_scale(sws, picture->data, picture->linesize, 0, picture->height, dst, pitch);
+    sws_freeContext(sws);
+    return ReadTestPicture(picture->width, picture->height, [&](int x, int y) {
+        const uint8_t* p = &rgb[(size_t(y) * picture->width + x) * 3];
+        return Rgb{p[0], p[1], p[2]};
+    });
 }
 
 }  // namespace recgen

@@ -52,4 +52,7 @@ struct TestPictureReading {
 // `width` x `height` holding the whole picture (any pixel format: the caller converts).
 TestPictureReading ReadTestPicture(int width, int height, const std::function<Rgb(int x, int y)>& pixel);
 
+// Reads the test picture of a decoded frame, in whatever pixel format it was decoded.
+TestPictureReading ReadTestPicture(const AVFrame* picture);
+
 }  // namespace recgen

@@ -16,7 +16,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -46,17 +45,7 @@ struct FileReading {
 
 int64_t PictureNumber(const AVFrame* frame)
 {
-  std::vector<uint8_t> rgb(size_t(frame->width) * frame->height * 3);
-  SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                   frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-  uint8_t* dst[] = {rgb.data()};
-  int pitch[] = {frame->width * 3};
-  sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, pitch);
-  sws_freeContext(sws);
-  const auto reading = recgen::ReadTestPicture(frame->width, frame->height, [&](int x, int y) {
-    const uint8_t* p = &rgb[(size_t(y) * frame->width + x) * 3];
-    return recgen::Rgb{p[0], p[1], p[2]};
-  });
+  const auto reading = recgen::ReadTestPicture(frame);
   return reading.valid ? reading.frame : -1;
 }
 

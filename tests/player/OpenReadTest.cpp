@@ -20,7 +20,6 @@
 #include "TestPicture.h"
 
 extern "C" {
-#include <libswscale/swscale.h>
 }
 
 using namespace std::chrono_literals;
@@ -28,19 +27,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The frame number drawn into a decoded picture of a generated recording.
-int64_t picture_number(const AVFrame* frame) {
-  std::vector<uint8_t> rgb(size_t(frame->width) * frame->height * 3);
-  SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                   frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-  uint8_t* dst[] = {rgb.data()};
-  int pitch[] = {frame->width * 3};
-  sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, pitch);
-  sws_freeContext(sws);
-  return recgen::ReadTestPicture(frame->width, frame->height, [&](int x, int y) {
-    const uint8_t* p = &rgb[(size_t(y) * frame->width + x) * 3];
-    return recgen::Rgb{p[0], p[1], p[2]};
-  }).frame;
-}
+int64_t picture_number(const AVFrame* frame) { return recgen::ReadTestPicture(frame).frame; }
 
 recgen::RecordingSpec small_spec(std::vector<recgen::VideoSize> videos, bool audio, double seconds = 1.5) {
   recgen::RecordingSpec spec;

@@ -3,6 +3,7 @@
 #include "CaptionBand.h"
 #include "MediaPointers.h"
 #include "RecordingClock.h"
+#include "RecordingSpan.h"
 #include "TelemetryExport.h"
 #include "TemporaryOutput.h"
 #include "Utf8Text.h"
@@ -130,9 +131,9 @@ public:
   EvidenceVideoResult Run();
 
 private:
-  // The part of one recording on the timeline: from `from` to `to` seconds in it, which start
+  // The part of one recording on the timeline: from `from` to `to` seconds in it, which begins
   // `offset` seconds after the first recording's start.
-  bool RenderRecording(const std::string& path, double offset, double& length);
+  bool RenderRecording(const std::string& path, double offset, double from, double to);
   bool Start(Camera& front, Camera* rear, AVStream* audio);
   bool Compose(const AVFrame* front, const AVFrame* rear, const std::string& caption, double at);
   bool Encode(const AVFrame* frame);
@@ -183,23 +184,31 @@ EvidenceVideoResult Renderer::Run()
     result.error = std::move(why);
     return result;
   }
+  RecordingSpan span;
+  if (!span.Open(m_request.recordings, &m_error)) {
+    result.error = m_error;
+    return result;
+  }
+  const std::vector<SpanPart> parts = span.Parts(m_request.from, m_request.to);
+  if (parts.empty()) {
+    result.error = "the recordings end before " + Tenths(m_request.from) + " s (" + Tenths(span.Seconds()) +
+                   " s long); nothing was written";
+    return result;
+  }
+  if (span.Seconds() < m_request.to)
+    m_notes.push_back("the recordings end at " + Tenths(span.Seconds()) + " s, before " + Tenths(m_request.to) +
+                      " s; the video ends there");
   m_temporary = std::make_unique<TemporaryOutput>(m_out);
   bool ok = m_temporary->Create(&m_error);
-  // The recordings one after another; each one's length places the next on the timeline.
-  double offset = 0;
-  for (const std::string& path : m_request.recordings) {
-    if (!ok || offset >= m_request.to)
+  for (const SpanPart& part : parts) {
+    if (!ok)
       break;
-    double length = 0;
-    ok = RenderRecording(path, offset, length);
-    offset += length;
+    const SpanFile& file = span.Files()[part.file];
+    ok = RenderRecording(file.path, file.offset, part.from, part.to);
   }
   if (ok && m_rendered == 0)
-    ok = Fail("the recordings end before " + Tenths(m_request.from) + " s (" + Tenths(offset) +
-              " s long); nothing was written");
-  if (ok && offset < m_request.to)
-    m_notes.push_back("the recordings end at " + Tenths(offset) + " s, before " + Tenths(m_request.to) +
-                      " s; the video ends there");
+    ok = Fail("no picture lies between " + Tenths(m_request.from) + " s and " + Tenths(m_request.to) +
+              " s; nothing was written");
   if (ok && (ok = Encode(nullptr))) {
     int err = av_write_trailer(m_output.get());
     if (err >= 0)
@@ -221,21 +230,14 @@ EvidenceVideoResult Renderer::Run()
   return result;
 }
 
-bool Renderer::RenderRecording(const std::string& path, double offset, double& length)
+bool Renderer::RenderRecording(const std::string& path, double offset, double from, double to)
 {
-  if (!std::filesystem::exists(path))
-    return Fail(path + ": no such file");
   AVFormatContext* raw = nullptr;
   if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
     return Fail(path + ": cannot be opened as a recording");
   InputPtr ic(raw);
   if (avformat_find_stream_info(ic.get(), nullptr) < 0)
     return Fail(path + ": cannot be opened as a recording");
-  length = ic->duration != AV_NOPTS_VALUE ? ic->duration / double(AV_TIME_BASE) : 0.0;
-  const double from = std::max(0.0, m_request.from - offset);
-  const double to = std::min(length, m_request.to - offset);
-  if (to <= from)
-    return true;
 
   Camera cameras[2];
   int count = 0;
@@ -432,7 +434,7 @@ bool Renderer::RenderRecording(const std::string& path, double offset, double& l
     for (int c = 0; c < count; ++c)
       if (avcodec_send_packet(cameras[c].decoder.get(), nullptr) >= 0)
         receive(cameras[c]);
-    if (length - to > 0.5)
+    if (ic->duration != AV_NOPTS_VALUE && ic->duration / double(AV_TIME_BASE) - to > 0.5)
       m_notes.push_back(path + ": ends early (damaged or cut short) before " + Tenths(to) + " s");
   }
   if (!render_ready(true) || !write_texts(to))

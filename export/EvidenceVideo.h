@@ -4,7 +4,7 @@
 // time with the UTC offset, the speed in the recording's unit, the GPS position or "no fix"
 // and the recording's name. The sound is copied as recorded (AAC), and the telemetry texts
 // go into a subtitle track (3GPP timed text) timed from the video's start. Several recordings
-// that follow one another make one timeline. Written under a temporary name beside the output
+// that follow one another make one timeline (RecordingSpan). Written under a temporary name beside the output
 // and renamed when complete.
 #pragma once
 
@@ -48,7 +48,7 @@ struct EvidenceEncoding {
 };
 
 struct EvidenceVideoRequest {
-  std::vector<std::string> recordings;  // following one another, in time order
+  std::vector<std::string> recordings;  // following one another, in time order (RecordingSpan checks it)
   double from = 0.0;                    // seconds from the first recording's start
   double to = 0.0;
   EvidenceLayout layout = EvidenceLayout::PictureInPicture;

@@ -649,10 +649,12 @@ EvidenceGeometry EvidenceGeometryOf(EvidenceLayout layout, int front_width, int 
   int picture_height = g.front.height;
   if (rear_width > 0 && rear_height > 0) {
     if (layout == EvidenceLayout::PictureInPicture) {
-      const int width = Even(g.front.width / 3);
+      // Whole blocks of 16 pixels across, at a multiple of 16: the scaler's fast paths draw
+      // their right-hand edge cleanly.
+      const int width = std::max(16, g.front.width / 3 / 16 * 16);
       const int height = Even(static_cast<int>(std::lround(double(width) * rear_height / rear_width)));
       const int margin = Even(std::max(2, g.front.width / 64));
-      g.rear = {g.front.width - width - margin, margin, width, std::min(height, g.front.height - 2 * margin)};
+      g.rear = {(g.front.width - width - margin) / 16 * 16, margin, width, std::min(height, g.front.height - 2 * margin)};
     } else {
       g.rear = {g.front.width, 0, Even(rear_width), Even(rear_height)};
       g.width += g.rear.width;

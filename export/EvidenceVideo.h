@@ -30,7 +30,7 @@ struct EvidenceGeometry {
   EvidenceRect band;  // the caption
 };
 
-// Picture in picture: the second camera scaled to a third of the front's width, in its top
+// Picture in picture: the second camera scaled to about a third of the front's width, in its top
 // right corner (the sky, usually, rather than the road). Side by side: the second camera at
 // its own size right of the front, top-aligned. The band spans the whole width below.
 EvidenceGeometry EvidenceGeometryOf(EvidenceLayout layout, int front_width, int front_height, int rear_width,

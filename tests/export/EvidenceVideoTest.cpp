@@ -144,7 +144,7 @@ TEST_F(EvidenceVideoTest, PictureInPictureShowsBothCamerasTheCaptionAndKeepsSoun
   ASSERT_EQ(v.width, g.width);
   ASSERT_EQ(v.height, g.height);
   EXPECT_EQ(g.height, 360 + g.band.height);
-  EXPECT_EQ(g.rear.width, 212);
+  EXPECT_EQ(g.rear.width, 208);
   EXPECT_GT(g.rear.x + g.rear.width, 600);  // the right-hand corner
 
   // Every picture of the span, each camera's frame at its moment (10 fps, from 1 s on).

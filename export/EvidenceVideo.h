@@ -41,10 +41,13 @@ EvidenceGeometry EvidenceGeometryOf(EvidenceLayout layout, int front_width, int 
 std::string EvidenceCaption(std::optional<std::int64_t> start_utc, std::int32_t tick, const TrackPoint* point,
                             const std::string& name);
 
-// How the picture is coded with libx264.
+// How the picture is coded with libx264. Only the fastest preset leaves room on two cores for a
+// 1920x1080 + 1280x720 recording (about 1.2 CPU seconds per second of video, superfast 1.9); at
+// CRF 23 a crop of the picture keeps the source's detail as well as veryfast at CRF 20 does, in
+// a larger file (tavro-evidence-bench).
 struct EvidenceEncoding {
-  std::string preset = "veryfast";
-  int crf = 20;
+  std::string preset = "ultrafast";
+  int crf = 23;
 };
 
 struct EvidenceVideoRequest {

@@ -124,7 +124,6 @@ protected:
     request.from = from;
     request.to = to;
     request.layout = layout;
-    request.encoding.preset = "ultrafast";  // the pictures' contents matter here, not the speed
     return ExportEvidenceVideo(request, (dir_ / out).string(), progress);
   }
 };

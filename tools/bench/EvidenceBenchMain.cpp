@@ -4,13 +4,13 @@
 //
 //   tavro-evidence-bench [--seconds S] [--preset P]... [--crf N] [--layout pip|side] [--dir DIR]
 //
-// Default: 60 seconds, presets veryfast and superfast, crf 20, pip. For each preset it renders
+// Default: 60 seconds, presets ultrafast (the export's) and superfast, the export's crf, pip. For each preset it renders
 // the whole recording and prints the wall time, the CPU time (user + sys, every thread) and
 // how many times real time each is, the frames per second, the file's size and bit rate and the
 // load average. Then it compares a crop of the front picture (320x180 over the time digits and
 // the road texture) in the source and in the video, frame by frame: PSNR and SSIM of the luma,
 // mean and worst frame, and saves the crop of the middle frame of both as PNG
-// (crop_source.png, crop_<preset>.png). Everything is kept in DIR (default:
+// (crop_source.png, crop_<preset>_crf<N>.png). Everything is kept in DIR (default:
 // ./tavro-evidence-bench); the recording is generated once.
 
 #include "EvidenceVideo.h"
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     }
   }
   if (presets.empty())
-    presets = {"veryfast", "superfast"};
+    presets = {EvidenceEncoding{}.preset, "superfast"};
   fs::create_directories(dir);
   const fs::path recording = dir / ("20261210_100001_" + std::to_string(static_cast<int>(seconds)) + "s_N.mp4");
   if (!fs::exists(recording)) {
@@ -209,7 +209,8 @@ int main(int argc, char** argv)
     request.to = seconds;
     request.layout = layout;
     request.encoding = {preset, crf};
-    const fs::path out = dir / ("evidence_" + preset + ".mp4");
+    const std::string name = preset + "_crf" + std::to_string(crf);
+    const fs::path out = dir / ("evidence_" + name + ".mp4");
     fs::remove(out);
     const std::string load = LoadAverage();
     const double cpu0 = CpuSeconds();
@@ -233,7 +234,7 @@ int main(int argc, char** argv)
     }
     if (rendered.size() != source.size())
       std::fprintf(stderr, "tavro-evidence-bench: %zu pictures rendered of %zu\n", rendered.size(), source.size());
-    SaveCrop(out, seconds / 2, dir / ("crop_" + preset + ".png"));
+    SaveCrop(out, seconds / 2, dir / ("crop_" + name + ".png"));
     const double megabytes = fs::file_size(out) / 1e6;
     std::printf("%-10s %8.1f %8.1f %7.2f %7.2f %6.1f %9.1f %8.2f %9.2f %9.2f %8.4f %8.4f  %s / %s\n", preset.c_str(),
                 wall, cpu, seconds / wall, cpu / seconds, rendered.size() / wall, megabytes,

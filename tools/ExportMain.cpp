@@ -12,6 +12,7 @@
 #include "CsvWriter.h"
 #include "IndexStore.h"
 #include "RecordingClock.h"
+#include "RecordingSpan.h"
 #include "Snapshot.h"
 #include "TelemetryExport.h"
 #include "TemporaryOutput.h"
@@ -46,7 +47,7 @@ constexpr int kUsage = 2;
 
 constexpr char kUsageText[] =
     "usage: tavro-export gpx|csv [-y] [--keep-order] OUT FILE...\n"
-    "       tavro-export clip --from S --to S [-y] [--partial] OUT FILE\n"
+    "       tavro-export clip --from S --to S [-y] [--partial] OUT FILE...\n"
     "       tavro-export snapshot --at S [-y] OUT-PREFIX FILE\n"
     "       tavro-export index [--cache DIR] PATH\n"
     "       tavro-export drives [--format csv|json] [--cache DIR] PATH\n"
@@ -60,7 +61,8 @@ constexpr char kHelpText[] =
     "\n"
     "  gpx       the GPS track of the recordings as GPX 1.1, one segment each\n"
     "  csv       their whole telemetry as a table, a row per tenth of a second\n"
-    "  clip      the span from --from to --to as mp4, every stream copied as recorded\n"
+    "  clip      the span from --from to --to as mp4, every stream copied as recorded; several\n"
+    "            consecutive recordings of a drive are one timeline from the first one's start\n"
     "  snapshot  each camera's picture at --at as OUT-PREFIX_front.png (and _rear.png)\n"
     "  index     builds or updates the index of a card root or folder of recordings\n"
     "  drives    one row per drive on the card, newest first\n"
@@ -606,15 +608,19 @@ int main(int argc, char** argv)
     if (!ReadCommandLine(args, {.positions = {"--from", "--to"}, .flags = {"-y", "--partial"}, .output_first = true}, line,
                          &why))
       return Usage(why);
-    if (line.files.size() != 2)
-      return Usage("give the output file and one recording");
+    if (line.files.size() < 2)
+      return Usage("give the output file and at least one recording");
     const double from = line.positions["--from"], to = line.positions["--to"];
     if (to <= from)
       return Usage("--to must be after --from");
-    if (const std::string problem = OutputProblem({line.files[0]}, {line.files[1]}, line.flags.count("-y"));
+    const std::vector<std::string> recordings(line.files.begin() + 1, line.files.end());
+    if (const std::string problem = OutputProblem({line.files[0]}, recordings, line.flags.count("-y"));
         !problem.empty())
       return Usage(problem);
-    const ClipResult result = ExportClip(line.files[1], line.files[0], from, to, {}, line.flags.count("--partial"));
+    RecordingSpan span;
+    if (!span.Open(recordings, &why))
+      return Failed(why);
+    const ClipResult result = ExportClip(span, line.files[0], from, to, {}, line.flags.count("--partial"));
     if (!result.ok)
       return Failed(result.error);
     if (!result.warning.empty())

@@ -46,7 +46,7 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 constexpr char kUsageText[] =
-    "usage: tavro-export gpx|csv [-y] [--keep-order] OUT FILE...\n"
+    "usage: tavro-export gpx|kml|csv [-y] [--keep-order] OUT FILE...\n"
     "       tavro-export clip --from S --to S [-y] [--partial] OUT FILE...\n"
     "       tavro-export snapshot --at S [-y] OUT-PREFIX FILE\n"
     "       tavro-export index [--cache DIR] PATH\n"
@@ -60,6 +60,7 @@ constexpr char kHelpText[] =
     "Evidence exports of TAVRO Viewer recordings.\n"
     "\n"
     "  gpx       the GPS track of the recordings as GPX 1.1, one segment each\n"
+    "  kml       the route (KML 2.2, a timed gx:Track with speeds) and a placemark per event\n"
     "  csv       their whole telemetry as a table, a row per tenth of a second\n"
     "  clip      the span from --from to --to as mp4, every stream copied as recorded; several\n"
     "            consecutive recordings of a drive are one timeline from the first one's start\n"
@@ -586,7 +587,7 @@ int main(int argc, char** argv)
     return Usage(why);
   CommandLine line;
 
-  if (command == "gpx" || command == "csv") {
+  if (command == "gpx" || command == "kml" || command == "csv") {
     if (!ReadCommandLine(args, {.flags = {"-y", "--keep-order"}, .output_first = true}, line, &why))
       return Usage(why);
     if (line.files.size() < 2)
@@ -598,8 +599,10 @@ int main(int argc, char** argv)
     if (!line.flags.count("--keep-order"))
       OrderByStart(recordings);
     std::vector<std::string> notes;
-    const bool ok = ExportTelemetry(command == "gpx" ? TelemetryFormat::Gpx : TelemetryFormat::Csv, out, recordings,
-                                    &why, &notes);
+    const TelemetryFormat format = command == "gpx"   ? TelemetryFormat::Gpx
+                                   : command == "kml" ? TelemetryFormat::Kml
+                                                      : TelemetryFormat::Csv;
+    const bool ok = ExportTelemetry(format, out, recordings, &why, &notes);
     for (const std::string& note : notes)
       std::fprintf(stderr, "tavro-export: %s\n", note.c_str());
     return ok ? 0 : Failed(why);

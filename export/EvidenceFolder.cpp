@@ -1,6 +1,7 @@
 #include "EvidenceFolder.h"
 
 #include "ClipExport.h"
+#include "EvidenceVideo.h"
 #include "GpxWriter.h"
 #include "MountTable.h"
 #include "RecordingClock.h"
@@ -320,11 +321,18 @@ EvidenceResult ExportEvidence(const RecordingSpan& span, double from_seconds, do
     sources.push_back(std::move(facts));
   }
 
-  // The rendered video (pictures re-encoded with the figures drawn in) joins the folder here
-  // once its encoder is part of this library.
   const ClipResult clip = ExportClip(span, (work / "clip.mp4").string(), from_seconds, to_seconds);
   if (!clip.ok)
     return fail(clip.error);
+  EvidenceVideoRequest video;
+  for (const SpanFile& file : span.Files())
+    video.recordings.push_back(file.path);
+  video.from = from_seconds;
+  video.to = to_seconds;
+  EvidenceVideoResult rendered = ExportEvidenceVideo(video, (work / "video.mp4").string());
+  if (!rendered.ok)
+    return fail(rendered.error);
+  result.notes.insert(result.notes.end(), rendered.notes.begin(), rendered.notes.end());
   const SpanPart at = span.At(from_seconds);
   const SnapshotResult shots = SaveSnapshots(span.Files()[at.file].path, at.from, (work / "snapshot").string());
   if (!shots.ok)
@@ -371,7 +379,7 @@ EvidenceResult ExportEvidence(const RecordingSpan& span, double from_seconds, do
   }
   manifest["sources"] = std::move(source_list);
   json::array files;
-  std::vector<std::string> names = {"clip.mp4"};
+  std::vector<std::string> names = {"clip.mp4", "video.mp4"};
   names.insert(names.end(), snapshots.begin(), snapshots.end());
   names.insert(names.end(), {"track.gpx", "track.kml", "telemetry.csv"});
   for (const std::string& name : names)

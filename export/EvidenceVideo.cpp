@@ -581,13 +581,16 @@ bool Renderer::Compose(const AVFrame* front, const AVFrame* rear, const std::str
       }
       return true;
     }
+    // The scaler takes the range from the format when it is made: a full-range picture is
+    // given as its "yuvj" format, else a plain copy would keep full-range levels.
     AVPixelFormat format = static_cast<AVPixelFormat>(picture->format);
-    switch (format) {
-      case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P; break;
-      case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P; break;
-      case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P; break;
-      default: break;
-    }
+    if (FullRange(picture))
+      switch (format) {
+        case AV_PIX_FMT_YUV420P: format = AV_PIX_FMT_YUVJ420P; break;
+        case AV_PIX_FMT_YUV422P: format = AV_PIX_FMT_YUVJ422P; break;
+        case AV_PIX_FMT_YUV444P: format = AV_PIX_FMT_YUVJ444P; break;
+        default: break;
+      }
     scaler = sws_getCachedContext(scaler, picture->width, picture->height, format, rect.width, rect.height,
                                   AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler)

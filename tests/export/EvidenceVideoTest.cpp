@@ -224,6 +224,44 @@ TEST_F(EvidenceVideoTest, SideBySidePutsTheSecondCameraRightOfTheFront)
   EXPECT_LT(v.Pixel(0, 800, 300).r + v.Pixel(0, 800, 300).g + v.Pixel(0, 800, 300).b, 60);
 }
 
+TEST_F(EvidenceVideoTest, KeepsEachCamerasColoursWhateverItIsCodedIn)
+{
+  // The camera bands of the front and of the inset, against the colours the test picture has.
+  const struct {
+    std::string codec, format;
+    recgen::ColourMatrix matrix;
+    bool full;
+  } cases[] = {
+      {"libx264", "yuv420p", recgen::ColourMatrix::Untagged, false},
+      {"mjpeg", "yuvj420p", recgen::ColourMatrix::Untagged, true},
+      {"libx264", "yuv420p", recgen::ColourMatrix::Bt601, true},
+      {"libx264", "yuv444p", recgen::ColourMatrix::Untagged, false},
+      {"libx264", "yuv420p10le", recgen::ColourMatrix::Untagged, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codec + " " + c.format + (c.full ? " full range" : ""));
+    recgen::RecordingSpec spec = Cameras(1);
+    spec.videoCodec = c.codec;
+    spec.pixelFormat = c.format;
+    spec.colourMatrix = c.matrix;
+    spec.fullRange = c.full;
+    const std::string rec = Write("20261210_100001_N.mp4", spec);
+    const EvidenceVideoResult result = Render({rec}, 0.0, 0.5, "colours.mp4");
+    ASSERT_TRUE(result.ok) << result.error;
+    const RenderedVideo v = ReadVideo((dir_ / "colours.mp4").string());
+    ASSERT_FALSE(v.pictures.empty());
+    const EvidenceGeometry g = EvidenceGeometryOf(EvidenceLayout::PictureInPicture, 640, 360, 320, 180);
+    const recgen::Rgb front = v.Pixel(0, 100, 30), rear = v.Pixel(0, g.rear.x + g.rear.width / 2, g.rear.y + 10);
+    for (const auto& [got, want] : {std::pair{front, recgen::CameraColour(0)}, std::pair{rear, recgen::CameraColour(1)}}) {
+      EXPECT_NEAR(got.r, want.r, 6);
+      EXPECT_NEAR(got.g, want.g, 6);
+      EXPECT_NEAR(got.b, want.b, 6);
+    }
+    std::filesystem::remove(rec);
+    std::filesystem::remove(dir_ / "colours.mp4");
+  }
+}
+
 TEST_F(EvidenceVideoTest, SpansConsecutiveRecordingsAsOneTimeline)
 {
   // Two 3-second recordings of one drive; the video from 2 s to 5 s crosses from one to the next.

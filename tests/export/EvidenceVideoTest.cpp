@@ -319,6 +319,24 @@ TEST_F(EvidenceVideoTest, CancelledOrRefusedLeavesNothingAndTheInputWhole)
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
 }
 
+TEST_F(EvidenceVideoTest, ARecordingCutShortEndsTheVideoWhereItsPicturesEnd)
+{
+  recgen::RecordingSpec spec = Cameras(6);
+  spec.faststart = true;  // the index first, so that the cut file still opens
+  const std::string rec = Write("20261210_100001_N.mp4", spec);
+  std::filesystem::resize_file(rec, std::filesystem::file_size(rec) * 6 / 10);
+  const EvidenceVideoResult result = Render({rec}, 1.0, 5.0, "cut.mp4");
+  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_NE(result.notes[0].find("ends early (damaged or cut short) before 5.0 s"), std::string::npos)
+      << result.notes[0];
+  const RenderedVideo v = ReadVideo((dir_ / "cut.mp4").string());
+  ASSERT_GT(v.pictures.size(), 5u);
+  EXPECT_LT(v.pictures.size(), 40u);
+  for (std::size_t i = 0; i < v.pictures.size(); ++i)
+    EXPECT_EQ(v.Read(i, {0, 0, 640, 360}).frame, int64_t(10 + i)) << i;
+}
+
 TEST(EvidenceCaption, SaysTimeWithOffsetSpeedInItsUnitPositionAndName)
 {
   const char* saved = std::getenv("TZ");

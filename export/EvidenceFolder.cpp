@@ -282,34 +282,14 @@ EvidenceResult ExportEvidence(const RecordingSpan& span, double from_seconds, do
   std::error_code ec;
   if (fs::symlink_status(target, ec).type() != fs::file_type::not_found)
     return fail(folder + ": exists; evidence goes into a new folder");
-  fs::path parent = target.parent_path();
-  if (parent.empty())
-    parent = ".";
-  if (!fs::is_directory(parent, ec))
-    return fail(folder + ": " + std::strerror(ENOENT));
-
-  // The folder is made under a temporary name and renamed when complete.
-  std::string pattern = (parent / ("." + target.filename().string() + ".tavro-partial-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data()))
-    return fail(folder + ": " + std::strerror(errno));
-  const fs::path work = pattern;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(work.c_str(), 0777 & ~mask);  // a folder as any other, not mkdtemp's private one
-  struct Cleanup {
-    fs::path path;
-    bool keep = false;
-    ~Cleanup()
-    {
-      std::error_code ignored;
-      if (!keep)
-        fs::remove_all(path, ignored);
-    }
-  } cleanup{work};
+  TemporaryOutput out(target.string(), TemporaryOutput::Kind::Folder);
+  std::string error;
+  if (!out.Create(&error))
+    return fail(error);
+  const fs::path work = out.TemporaryPath();
 
   // The sources first, each hashed in one sequential read.
   std::vector<SourceFacts> sources;
-  std::string error;
   for (const SpanFile& file : span.Files()) {
     const std::vector<SpanPart> parts = span.Parts(from_seconds, to_seconds);
     if (std::none_of(parts.begin(), parts.end(),
@@ -395,9 +375,8 @@ EvidenceResult ExportEvidence(const RecordingSpan& span, double from_seconds, do
   manifest["files"] = std::move(files);
   if (!WriteFileAtomically((work / kManifest).string(), json::serialize(manifest) + "\n", &error))
     return fail(error);
-  if (std::rename(work.c_str(), target.c_str()) != 0)
-    return fail(folder + ": " + std::strerror(errno));
-  cleanup.keep = true;
+  if (!out.Commit(&error))
+    return fail(error);
   result.ok = true;
   return result;
 }

@@ -90,6 +90,7 @@ QMenu* CFrontViewerDlg::EvidenceMenu() {
   const EvidenceTools::Command commands[] = {EvidenceTools::NextFrame, EvidenceTools::PreviousFrame,
                                              EvidenceTools::Snapshot,  EvidenceTools::ClipStart,
                                              EvidenceTools::ClipEnd,   EvidenceTools::ExportClip,
+                                             EvidenceTools::ExportEvidenceVideo, EvidenceTools::ExportEvidenceFolder,
                                              EvidenceTools::ExportGpsTrack};
   for (const EvidenceTools::Command c : commands) {
     if (c == EvidenceTools::Snapshot || c == EvidenceTools::ClipStart || c == EvidenceTools::ExportGpsTrack)

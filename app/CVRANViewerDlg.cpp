@@ -20,6 +20,7 @@
 #include "MountWatcher.h"
 #include "QtPlayerNotifier.h"
 #include "CMySliderControl.h"
+#include "RecordingNames.h"
 #include "RecordingNavigation.h"
 #include "ResourceStrings.h"
 #include "TripOverview.h"
@@ -111,7 +112,15 @@ bool CVRANViewerDlg::OnInitDialog() {
   connect(m_pFrontViewer, &CFrontViewerDlg::keyCommand, this, &CVRANViewerDlg::HandlePlaybackKey);
   m_evidence = new EvidenceTools(this, {[this] { return m_state.current_path; },
                                         [this](double start, double end) { m_pViewerCtl->SetClipMarks(start, end); },
-                                        [this] { return m_pFrontViewer->geometry(); }});
+                                        [this] { return m_pFrontViewer->geometry(); },
+                                        [this] {
+                                          std::vector<std::string> paths;
+                                          const auto kind = KindOfSuffix(RecordingSuffix(m_state.current_name));
+                                          if (kind)
+                                            for (const FileInfo& file : m_state.m_recordings[*kind])
+                                              paths.push_back(m_state.PathOf(*kind, file.name, device_model));
+                                          return paths;
+                                        }});
   connect(m_pFrontViewer, &CFrontViewerDlg::evidenceCommand, this,
           [this](int command) { m_evidence->Run(EvidenceTools::Command(command)); });
   connect(m_pFrontViewer, &CFrontViewerDlg::overviewRequested, this, &CVRANViewerDlg::ShowCardOverview);
@@ -441,6 +450,7 @@ void CVRANViewerDlg::ResetGraph() { m_pVehicleInfo->ResetGraph(); }
 void CVRANViewerDlg::StartPlayer(const std::string& path) {
   m_pFrontViewer->PlaybackStarted();
   m_pTrip->PlaybackStarted(path);
+  m_evidence->RecordingStarted(path);
   m_pViewerCtl->start_player_thread(path);
 }
 

@@ -1,6 +1,8 @@
 #include "EvidenceTools.h"
 
 #include "ClipExport.h"
+#include "EvidenceFolder.h"
+#include "EvidenceVideo.h"
 #include "ExportGpsTrack.h"
 #include "ExportTarget.h"
 #include "Player.h"
@@ -17,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -29,6 +32,29 @@ double ShownTime()
 {
   const double t = player_globals.picture_time;
   return std::isnan(t) ? NAN : std::max(0.0, t);
+}
+
+int FileIndex(const RecordingSpan& span, const std::string& path)
+{
+  const auto& files = span.Files();
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i].path == path)
+      return int(i);
+  return -1;
+}
+
+QString ProgramVersion()
+{
+#if defined(TAVRO_VERSION_MAJOR) && defined(TAVRO_VERSION_MINOR) && defined(TAVRO_VERSION_PATCH) && \
+    defined(TAVRO_VERSION_TWEAK)
+  return QStringLiteral("%1.%2.%3.%4")
+      .arg(TAVRO_VERSION_MAJOR)
+      .arg(TAVRO_VERSION_MINOR)
+      .arg(TAVRO_VERSION_PATCH)
+      .arg(TAVRO_VERSION_TWEAK);
+#else
+  return QStringLiteral("unknown");
+#endif
 }
 
 }  // namespace
@@ -55,6 +81,8 @@ QString EvidenceTools::Text(Command command)
     case ClipStart: return QStringLiteral("Set clip start\t[");
     case ClipEnd: return QStringLiteral("Set clip end\t]");
     case ExportClip: return QStringLiteral("Export clip...");
+    case ExportEvidenceVideo: return QStringLiteral("Export evidence video...");
+    case ExportEvidenceFolder: return QStringLiteral("Export evidence folder...");
     case ExportGpsTrack: return QStringLiteral("Export GPS track...");
   }
   return {};
@@ -84,17 +112,15 @@ void EvidenceTools::Run(Command command)
   const std::string path = player_globals.playing ? m_hooks.currentPath() : std::string();
   if (path.empty())
     return;
-  if (path != m_markedPath) {
-    m_markedPath = path;
-    m_clipStart = m_clipEnd = NAN;
-  }
   switch (command) {
     case NextFrame: step_frame(+1); break;
     case PreviousFrame: step_frame(-1); break;
     case Snapshot: TakeSnapshot(path); break;
     case ClipStart: SetMark(true); break;
     case ClipEnd: SetMark(false); break;
-    case ExportClip: ExportMarkedClip(path); break;
+    case ExportClip: ExportMarkedClip(); break;
+    case ExportEvidenceVideo: ExportMarkedVideo(); break;
+    case ExportEvidenceFolder: ExportMarkedFolder(); break;
     case ExportGpsTrack: {
       const QString result = ::ExportGpsTrack(m_window, {path});
       if (!result.isEmpty())
@@ -125,25 +151,149 @@ void EvidenceTools::TakeSnapshot(const std::string& path)
   Notify(QStringLiteral("Saved ") + names.join(QStringLiteral(", ")));
 }
 
+void EvidenceTools::RecordingStarted(const std::string& path)
+{
+  if (std::isnan(m_clipStart) && std::isnan(m_clipEnd))
+    return DropMarks();
+  if (FileIndex(m_span, path) < 0) {
+    // The span grows to the recording now playing when every recording between them in the list
+    // continues the one before it.
+    const std::vector<std::string> listed = m_hooks.listedPaths();
+    auto at = [&](const std::string& p) { return std::find(listed.begin(), listed.end(), p) - listed.begin(); };
+    const std::string first = m_span.Files().front().path;
+    const auto i_first = at(first), i_last = at(m_span.Files().back().path), i_path = at(path);
+    const auto n = std::ptrdiff_t(listed.size());
+    RecordingSpan grown;
+    std::string error;
+    if (i_first == n || i_last == n || i_path == n ||
+        !grown.Open({listed.begin() + std::min(i_first, i_path), listed.begin() + std::max(i_last, i_path) + 1},
+                    &error)) {
+      DropMarks();
+      return Notify(QStringLiteral("Clip marks dropped: another drive"));
+    }
+    const double shift = grown.Files()[FileIndex(grown, first)].offset;
+    m_clipStart += shift;
+    m_clipEnd += shift;
+    m_span = std::move(grown);
+  }
+  ShowMarks(path);
+}
+
+void EvidenceTools::DropMarks()
+{
+  m_clipStart = m_clipEnd = NAN;
+  m_span = RecordingSpan();
+  m_hooks.showClipMarks(NAN, NAN);
+}
+
+void EvidenceTools::ShowMarks(const std::string& path)
+{
+  const int i = FileIndex(m_span, path);
+  if (i < 0)
+    return m_hooks.showClipMarks(NAN, NAN);
+  const SpanFile& file = m_span.Files()[size_t(i)];
+  const double start = m_clipStart - file.offset, end = m_clipEnd - file.offset;
+  // Nothing of the span in this recording: it lies wholly before the start or after the end.
+  if (start >= file.seconds || end <= 0)
+    return m_hooks.showClipMarks(NAN, NAN);
+  // A start in an earlier recording shows as this one's start, an end in a later one as none
+  // (the band to the end); an end with no start shows alone only in its own recording.
+  if (std::isnan(m_clipStart) && end >= file.seconds)
+    return m_hooks.showClipMarks(NAN, NAN);
+  m_hooks.showClipMarks(std::isnan(start) ? NAN : std::max(0.0, start), end < file.seconds ? end : NAN);
+}
+
 void EvidenceTools::SetMark(bool start)
 {
   const double at = ShownTime();
   if (std::isnan(at))
     return;
-  (start ? m_clipStart : m_clipEnd) = at;
+  const std::string path = m_hooks.currentPath();
+  if (FileIndex(m_span, path) < 0) {
+    DropMarks();
+    std::string error;
+    if (!m_span.Open({path}, &error))
+      return Notify(QStringLiteral("Cannot mark the clip: ") + QString::fromStdString(error));
+  }
+  (start ? m_clipStart : m_clipEnd) = m_span.Files()[size_t(FileIndex(m_span, path))].offset + at;
   // A mark on the wrong side of the other one moves that one out of the way.
   if (!std::isnan(m_clipStart) && !std::isnan(m_clipEnd) && m_clipStart >= m_clipEnd)
     (start ? m_clipEnd : m_clipStart) = NAN;
-  m_hooks.showClipMarks(m_clipStart, m_clipEnd);
+  ShowMarks(path);
   Notify(QString(start ? "Clip start " : "Clip end ") + QString::fromStdString(PositionText(at, ':')));
 }
 
-void EvidenceTools::ExportMarkedClip(const std::string& path)
+bool EvidenceTools::MarkedSpan(RecordingSpan* span, double* from, double* to, QString* error) const
 {
-  if (std::isnan(m_clipStart) || std::isnan(m_clipEnd))
-    return Notify(QStringLiteral("Set the clip's start ([) and end (]) first"));
+  if (std::isnan(m_clipStart) || std::isnan(m_clipEnd)) {
+    *error = QStringLiteral("Set the clip's start ([) and end (]) first");
+    return false;
+  }
+  // Only the recordings the marks cover, so that the exports name no other source.
+  const auto& files = m_span.Files();
+  const int first = m_span.At(m_clipStart).file;
+  int last = first;
+  while (last + 1 < int(files.size()) && files[size_t(last) + 1].offset < m_clipEnd)
+    ++last;
+  std::vector<std::string> paths;
+  for (int i = first; i <= last; ++i)
+    paths.push_back(files[size_t(i)].path);
+  std::string reason;
+  if (!span->Open(paths, &reason)) {
+    *error = QString::fromStdString(reason);
+    return false;
+  }
+  *from = m_clipStart - files[size_t(first)].offset;
+  *to = m_clipEnd - files[size_t(first)].offset;
+  return true;
+}
+
+void EvidenceTools::RunWithProgress(const QString& title, const QString& label, bool cancellable,
+                                    const std::function<void(const std::function<bool(double)>&)>& work)
+{
+  QProgressDialog progress(label, QStringLiteral("Cancel"), 0, cancellable ? 1000 : 0, m_window);
+  progress.setWindowTitle(title);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  if (!cancellable)
+    progress.setCancelButton(nullptr);
+  std::atomic<int> done{0};
+  std::atomic<bool> cancel{false}, finished{false};
+  std::thread worker([&] {
+    work([&](double fraction) {
+      done = static_cast<int>(fraction * 1000);
+      return !cancel.load();
+    });
+    finished = true;
+  });
+  // The dialog's own event loop keeps the window alive while the work runs.
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, &progress, [&] {
+    if (cancellable)
+      progress.setValue(std::min(done.load(), 999));
+    if (finished)
+      progress.reset();
+  });
+  connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = cancellable; });
+  poll.start(50);
+  // Work that cannot be cancelled keeps its dialog up (Escape closes it) until it ends.
+  do
+    progress.exec();
+  while (!cancellable && !finished);
+  cancel = !finished;
+  worker.join();
+}
+
+void EvidenceTools::ExportMarkedClip()
+{
+  RecordingSpan span;
+  double from = 0, to = 0;
+  QString error;
+  if (!MarkedSpan(&span, &from, &to, &error))
+    return Notify(error);
+  const std::string& first = span.Files().front().path;
   const QString suggested =
-      QDir::home().filePath(QString::fromStdString(RecordingBaseName(path) + "_" + PositionText(m_clipStart, '-') +
+      QDir::home().filePath(QString::fromStdString(RecordingBaseName(first) + "_" + PositionText(from, '-') +
                                                    "_clip.mp4"));
   QString out = QFileDialog::getSaveFileName(m_window, QStringLiteral("Export clip"), suggested,
                                              QStringLiteral("MP4 video (*.mp4)"));
@@ -152,40 +302,88 @@ void EvidenceTools::ExportMarkedClip(const std::string& path)
   const bool named = !QFileInfo(out).suffix().isEmpty();
   if (!named)
     out += QStringLiteral(".mp4");
-  if (!ConfirmExportTarget(m_window, out, named, {path}))
+  std::vector<std::string> inputs;
+  for (const SpanFile& file : span.Files())
+    inputs.push_back(file.path);
+  if (!ConfirmExportTarget(m_window, out, named, inputs))
     return;
 
-  QProgressDialog progress(QStringLiteral("Exporting ") + QFileInfo(out).fileName(), QStringLiteral("Cancel"), 0, 1000,
-                           m_window);
-  progress.setWindowTitle(QStringLiteral("Export clip"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  std::atomic<int> done{0};
-  std::atomic<bool> cancel{false}, finished{false};
   ClipResult result;
-  std::thread worker([&, from = m_clipStart, to = m_clipEnd, target = QFile::encodeName(out).toStdString()] {
-    result = ::ExportClip(path, target, from, to, [&](double fraction) {
-      done = static_cast<int>(fraction * 1000);
-      return !cancel.load();
-    });
-    finished = true;
-  });
-  // The dialog's own event loop keeps the window alive while the copy runs.
-  QTimer poll;
-  connect(&poll, &QTimer::timeout, &progress, [&] {
-    progress.setValue(std::min(done.load(), 999));
-    if (finished)
-      progress.reset();
-  });
-  connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = true; });
-  poll.start(50);
-  progress.exec();
-  cancel = !finished;
-  worker.join();
+  RunWithProgress(QStringLiteral("Export clip"), QStringLiteral("Exporting ") + QFileInfo(out).fileName(), true,
+                  [&, target = QFile::encodeName(out).toStdString()](const std::function<bool(double)>& progress) {
+                    result = ::ExportClip(span, target, from, to, progress);
+                  });
   if (result.ok)
     Notify(QStringLiteral("Saved ") + QFileInfo(out).fileName());
   else if (result.cancelled)
     Notify(QStringLiteral("Clip export cancelled"));
   else
     Notify(QStringLiteral("Clip export failed: ") + QString::fromStdString(result.error));
+}
+
+void EvidenceTools::ExportMarkedVideo()
+{
+  EvidenceVideoRequest request;
+  {
+    RecordingSpan span;
+    QString error;
+    if (!MarkedSpan(&span, &request.from, &request.to, &error))
+      return Notify(error);
+    for (const SpanFile& file : span.Files())
+      request.recordings.push_back(file.path);
+  }
+  const QString suggested =
+      QDir::home().filePath(QString::fromStdString(RecordingBaseName(request.recordings.front()) + "_" +
+                                                   PositionText(request.from, '-') + "_evidence.mp4"));
+  QString out = QFileDialog::getSaveFileName(m_window, QStringLiteral("Export evidence video"), suggested,
+                                             QStringLiteral("MP4 video (*.mp4)"));
+  if (out.isEmpty())
+    return;
+  const bool named = !QFileInfo(out).suffix().isEmpty();
+  if (!named)
+    out += QStringLiteral(".mp4");
+  if (!ConfirmExportTarget(m_window, out, named, request.recordings))
+    return;
+
+  EvidenceVideoResult result;
+  RunWithProgress(QStringLiteral("Export evidence video"), QStringLiteral("Rendering ") + QFileInfo(out).fileName(),
+                  true,
+                  [&, target = QFile::encodeName(out).toStdString()](const std::function<bool(double)>& progress) {
+                    result = ::ExportEvidenceVideo(request, target, progress);
+                  });
+  if (result.ok)
+    Notify(QStringLiteral("Saved ") + QFileInfo(out).fileName());
+  else if (result.cancelled)
+    Notify(QStringLiteral("Evidence video cancelled"));
+  else
+    Notify(QStringLiteral("Evidence video failed: ") + QString::fromStdString(result.error));
+}
+
+void EvidenceTools::ExportMarkedFolder()
+{
+  RecordingSpan span;
+  double from = 0, to = 0;
+  QString error;
+  if (!MarkedSpan(&span, &from, &to, &error))
+    return Notify(error);
+  const QString suggested = QDir::home().filePath(QString::fromStdString(
+      RecordingBaseName(span.Files().front().path) + "_" + PositionText(from, '-') + "_evidence"));
+  const QString folder = QFileDialog::getSaveFileName(m_window, QStringLiteral("Export evidence folder"), suggested,
+                                                      QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+  if (folder.isEmpty())
+    return;
+  // A new folder only: the export writes nothing over what is there.
+  if (QFileInfo::exists(folder))
+    return Notify(QStringLiteral("Evidence folder not made: ") + folder + QStringLiteral(" already exists"));
+
+  EvidenceResult result;
+  RunWithProgress(QStringLiteral("Export evidence folder"),
+                  QStringLiteral("Making ") + QFileInfo(folder).fileName(), false,
+                  [&, target = QFile::encodeName(folder).toStdString()](const std::function<bool(double)>&) {
+                    result = ::ExportEvidence(span, from, to, target, "tavro-viewer", ProgramVersion().toStdString());
+                  });
+  if (result.ok)
+    Notify(QStringLiteral("Evidence folder saved to ") + folder);
+  else
+    Notify(QStringLiteral("Evidence folder failed: ") + QString::fromStdString(result.error));
 }

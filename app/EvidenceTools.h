@@ -1,16 +1,23 @@
 // The evidence commands of the front pane's menu and their keys: frame steps, snapshots, the
-// clip's marks and its export, and the GPS track of the recording playing. They act on the
-// recording playing (or paused); each result shows for about two seconds in a notice over the
-// video.
+// clip's marks and its exports (clip, evidence video, evidence folder), and the GPS track of the
+// recording playing. They act on the recording playing (or paused); each result shows for about
+// two seconds in a notice over the video.
+//
+// The clip's marks may lie in different recordings of one drive: they stay while the recordings
+// played next continue the drive (RecordingSpan's rule, over the recordings between them in the
+// list), and go when one outside it plays. They are held as times on the drive's timeline.
 #pragma once
 
 #include <QObject>
 #include <QRect>
 #include <QString>
 
+#include "RecordingSpan.h"
+
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QTimer;
@@ -19,17 +26,32 @@ class QWidget;
 class EvidenceTools : public QObject {
   Q_OBJECT
 public:
-  enum Command { NextFrame, PreviousFrame, Snapshot, ClipStart, ClipEnd, ExportClip, ExportGpsTrack };
+  enum Command {
+    NextFrame,
+    PreviousFrame,
+    Snapshot,
+    ClipStart,
+    ClipEnd,
+    ExportClip,
+    ExportEvidenceVideo,
+    ExportEvidenceFolder,
+    ExportGpsTrack
+  };
 
   struct Hooks {
-    std::function<std::string()> currentPath;                     // the recording playing, empty for none
-    std::function<void(double start, double end)> showClipMarks;  // seconds; NaN for an end not set
-    std::function<QRect()> noticeArea;                            // the video's area in the window
+    std::function<std::string()> currentPath;  // the recording playing, empty for none
+    // Seconds in the recording playing; NaN for an end not set (the band then runs to that side's end).
+    std::function<void(double start, double end)> showClipMarks;
+    std::function<QRect()> noticeArea;                       // the video's area in the window
+    std::function<std::vector<std::string>()> listedPaths;  // the playing recording's list, in order
   };
   EvidenceTools(QWidget* window, Hooks hooks);
 
   // Carries out a command; nothing happens while no recording plays.
   void Run(Command command);
+  // A recording starts playing: keeps the marks when it continues their drive, else drops them,
+  // and shows the marks that fall in it.
+  void RecordingStarted(const std::string& path);
   // The menu texts, in Command order.
   static QString Text(Command command);
   // Where snapshots go: the pictures folder's "TAVRO Viewer".
@@ -42,13 +64,26 @@ private:
   void Notify(const QString& text);
   void TakeSnapshot(const std::string& path);
   void SetMark(bool start);
-  void ExportMarkedClip(const std::string& path);
+  void DropMarks();
+  void ShowMarks(const std::string& path);
+  // The recordings the marked span covers and the span's times on their timeline; false with the
+  // reason when both marks are not set or the recordings cannot be read.
+  bool MarkedSpan(RecordingSpan* span, double* from, double* to, QString* error) const;
+  // Runs `work` on a worker thread behind a modal progress dialog; `work` gets the progress
+  // callback (fraction done; false once cancelled). Without `cancellable` the dialog only shows
+  // that the work goes on.
+  void RunWithProgress(const QString& title, const QString& label, bool cancellable,
+                       const std::function<void(const std::function<bool(double)>&)>& work);
+  void ExportMarkedClip();
+  void ExportMarkedVideo();
+  void ExportMarkedFolder();
 
   QWidget* m_window;
   Hooks m_hooks;
   QLabel* m_notice = nullptr;
   QTimer* m_noticeTimer = nullptr;
-  std::string m_markedPath;  // the recording the marks belong to
+  // The recordings from the first one marked or played since to the last, the marks on its timeline.
+  RecordingSpan m_span;
   double m_clipStart = NAN;
   double m_clipEnd = NAN;
 };

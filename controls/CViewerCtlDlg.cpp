@@ -179,17 +179,25 @@ void CViewerCtlDlg::set_duration(int64_t duration_us) {
   // A new recording: its time starts at zero, not where the last one stopped.
   SetLabelText(m_elapsed, FormatClock(0));
   m_durationUs = duration_us;
-  m_seek->SetClipRange(-1, -1);  // marks belong to the recording before
+  ShowClipMarks();  // the marks were set for this recording before its length was known
   if (duration_us < 0) return;
   SetLabelText(m_total, FormatClock(duration_us / 1000000));
 }
 
 void CViewerCtlDlg::SetClipMarks(double start_seconds, double end_seconds) {
+  m_clipStartSeconds = start_seconds;
+  m_clipEndSeconds = end_seconds;
+  ShowClipMarks();
+}
+
+void CViewerCtlDlg::ShowClipMarks() {
   auto permille = [this](double s) {
     if (std::isnan(s) || m_durationUs <= 0) return -1;
     return static_cast<int>(std::clamp(s * 1e6 * 1000 / double(m_durationUs), 0.0, 1000.0));
   };
-  m_seek->SetClipRange(permille(start_seconds), permille(end_seconds));
+  // A band with neither end shown while the length is unknown would cover the whole bar.
+  if (m_durationUs <= 0) return m_seek->SetClipRange(-1, -1);
+  m_seek->SetClipRange(permille(m_clipStartSeconds), permille(m_clipEndSeconds));
 }
 
 void CViewerCtlDlg::clear_times() {

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <cmath>
+
 #include <string>
 #include <thread>
 
@@ -48,7 +50,8 @@ public:
 
   void toggle_play_pause();
   void set_duration(int64_t duration_us);
-  // Shows the clip's marks (seconds, NaN for one not set) on the seek slider.
+  // Shows the clip's marks (seconds in the recording playing, NaN for one not set) on the seek
+  // slider; they stay until set again, shown anew once the next recording's length is known.
   void SetClipMarks(double start_seconds, double end_seconds);
   // Nothing plays any more: both time labels read 00:00:00 and the seek slider returns to 0;
   // reports of the ended playback still queued for the panel are dropped.
@@ -89,9 +92,12 @@ private:
   void OnElapsed(int64_t seconds);
   void SetLabelText(QLabel* label, const QString& text);
   void UpdatePlayTooltip();
+  void ShowClipMarks();
 
   CMySliderControl* m_seek = nullptr;
   int64_t m_durationUs = -1;
+  double m_clipStartSeconds = NAN;
+  double m_clipEndSeconds = NAN;
   CMySliderControl* m_speed = nullptr;
   CMySliderControl* m_volume = nullptr;
   QLabel* m_elapsed = nullptr;

@@ -1,5 +1,6 @@
 // The evidence commands in the main window on a real playback: the front pane's menu, the
-// frame-step, snapshot and clip-mark keys, the notice, and the marks on the seek bar.
+// frame-step, snapshot and clip-mark keys, the notice, the marks on the seek bar, and the marks
+// and exports across the recordings of one drive.
 // Screenshots of the menu and of the seek bar are left next to the test program.
 #include "CFrontViewerDlg.h"
 #include "CMySliderControl.h"
@@ -8,17 +9,26 @@
 #include "EvidenceTools.h"
 #include "Player.h"
 #include "RecordingGenerator.h"
+#include "RecordingNavigation.h"
+#include "RecordingSpan.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <cmath>
 #include <fstream>
@@ -77,6 +87,47 @@ protected:
   static QString Notice() { return window_->m_evidence->NoticeText(); }
   static QString Beside(const QString& name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
 
+  // Two recordings of one drive (the second starts where the first ends) and one of a later
+  // drive, in one folder.
+  static std::vector<std::string> WriteDrive() {
+    const QDir dir(QDir::current().filePath(QStringLiteral("drive")));
+    dir.mkpath(QStringLiteral("."));
+    std::vector<std::string> paths;
+    int64_t frame = 0;
+    for (const char* name : {"20261211_090000_N.mp4", "20261211_090010_N.mp4", "20261211_093000_N.mp4"}) {
+      recgen::RecordingSpec spec;
+      spec.durationSeconds = 10;
+      spec.videos = {recgen::VideoSize{320, 180}};
+      spec.firstFrame = frame;
+      frame += 100;
+      paths.push_back(dir.filePath(QString::fromLatin1(name)).toStdString());
+      if (recgen::WriteRecording(paths.back(), spec) != 0) ADD_FAILURE() << "cannot write " << name;
+    }
+    return paths;
+  }
+  // Waits for `path` to play, lets it reach `seconds` and pauses it.
+  static void PlayUntil(const std::string& path, double seconds) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->m_state.current_path == path; }, 10000)) << path;
+    if (window_->m_pViewerCtl->shown_paused()) window_->m_pViewerCtl->toggle_play_pause();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player_globals.picture_time >= seconds; }, 10000)) << "plays";
+    window_->m_pViewerCtl->toggle_play_pause();
+    ASSERT_TRUE(QTest::qWaitFor([] { return player_globals.paused_mirror == 1; }, 5000));
+  }
+  // Answers the save dialog the next command opens with `path`.
+  static void AnswerSaveDialog(const QString& path) {
+    QTimer::singleShot(0, [path] {
+      (void)QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                            10000);
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();  // the dialog's own check of the name
+      }
+    });
+  }
+  static CMySliderControl* Seek() {
+    return qobject_cast<CMySliderControl*>(window_->control(CViewerCtlDlg::kSeekSlider));
+  }
+
   static CVRANViewerDlg* window_;
 };
 
@@ -99,7 +150,8 @@ TEST_F(Evidence, PaneMenuOffersTheEvidenceCommandsWhilePlaying) {
       EXPECT_TRUE(a->isEnabled());
     }
   EXPECT_EQ(texts, (QStringList{"Next frame", "Previous frame", "Snapshot", "Set clip start", "Set clip end",
-                                "Export clip...", "Export GPS track...", "Card overview..."}));
+                                "Export clip...", "Export evidence video...", "Export evidence folder...",
+                                "Export GPS track...", "Card overview..."}));
   menu->popup(window_->m_pFrontViewer->mapToGlobal(QPoint(200, 100)));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
   QTest::qWait(200);
@@ -154,6 +206,88 @@ TEST_F(Evidence, KeysStepSnapAndMarkTheClip) {
   EXPECT_TRUE(bar.save(Beside(QStringLiteral("evidence-seek-bar-clip-marks.png"))));
   const QRgb band = bar.pixel(seek->ColumnOf(350), seek->height() / 2);
   EXPECT_GT(qRed(band), qBlue(band) + 60) << "the band is drawn between the marks";
+}
+
+// Start mark in the first recording, the next one plays, end mark in it: the band runs from the
+// second recording's start to the end mark, and the clip and the evidence folder cover the span
+// across both recordings.
+TEST_F(Evidence, MarksSpanTheRecordingsOfADrive) {
+  const std::vector<std::string> drive = WriteDrive();
+  RecordingSpan span;
+  std::string error;
+  ASSERT_TRUE(span.Open({drive[0], drive[1]}, &error)) << error;
+  const double first_seconds = span.Files()[1].offset;
+
+  window_->OpenRecordingFile(QString::fromStdString(drive[0]));
+  PlayUntil(drive[0], 6.0);
+  Key(Qt::Key_BracketLeft);
+  CMySliderControl* seek = Seek();
+  ASSERT_GT(seek->ClipStart(), 0);
+  const double start = seek->ClipStart() * first_seconds / 1000;
+  EXPECT_NEAR(start, player_globals.picture_time, 0.02);
+
+  NextRecording(*window_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->m_state.current_path == drive[1]; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return seek->ClipStart() == 0 && seek->ClipEnd() < 0; }, 10000))
+      << "the start mark stays, the band over the whole of the next recording: " << seek->ClipStart() << " "
+      << seek->ClipEnd();
+  PlayUntil(drive[1], 2.0);
+  Key(Qt::Key_BracketRight);
+  const double second_seconds = span.Files()[1].seconds;
+  EXPECT_EQ(seek->ClipStart(), 0) << "the band from the recording's start";
+  ASSERT_GT(seek->ClipEnd(), 0);
+  const double end = seek->ClipEnd() * second_seconds / 1000;
+  EXPECT_NEAR(end, player_globals.picture_time, 0.02);
+
+  // The clip: from the start mark in the first recording to the end mark in the second.
+  const QString clip = QDir::current().filePath(QStringLiteral("drive-clip.mp4"));
+  QFile::remove(clip);
+  AnswerSaveDialog(clip);
+  window_->m_evidence->Run(EvidenceTools::ExportClip);
+  EXPECT_TRUE(Notice().startsWith("Saved")) << Notice().toStdString();
+  AVFormatContext* ic = nullptr;
+  ASSERT_EQ(avformat_open_input(&ic, QFile::encodeName(clip).constData(), nullptr, nullptr), 0) << "no clip";
+  avformat_find_stream_info(ic, nullptr);
+  const double length = ic->duration / double(AV_TIME_BASE);
+  avformat_close_input(&ic);
+  EXPECT_NEAR(length, first_seconds - start + end, 0.1 + 0.02) << "the marked span, within a picture";
+
+  // The evidence folder: a new folder whose manifest names both recordings.
+  const QString folder = QDir::current().filePath(QStringLiteral("drive-evidence"));
+  QDir(folder).removeRecursively();
+  AnswerSaveDialog(folder);
+  window_->m_evidence->Run(EvidenceTools::ExportEvidenceFolder);
+  EXPECT_EQ(Notice(), "Evidence folder saved to " + folder);
+  QFile manifest(QDir(folder).filePath(QStringLiteral("manifest.json")));
+  ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+  const QByteArray text = manifest.readAll();
+  EXPECT_TRUE(text.contains("20261211_090000_N.mp4") && text.contains("20261211_090010_N.mp4")) << text.constData();
+  EXPECT_FALSE(text.contains("20261211_093000_N.mp4"));
+
+  // An existing folder is left alone.
+  AnswerSaveDialog(folder);
+  window_->m_evidence->Run(EvidenceTools::ExportEvidenceFolder);
+  EXPECT_TRUE(Notice().endsWith("already exists")) << Notice().toStdString();
+}
+
+// A recording of another drive drops the marks: no band, nothing to export.
+TEST_F(Evidence, ARecordingOutsideTheDriveDropsTheMarks) {
+  const std::vector<std::string> drive = WriteDrive();
+  window_->OpenRecordingFile(QString::fromStdString(drive[1]));
+  PlayUntil(drive[1], 1.0);
+  Key(Qt::Key_BracketLeft);
+  CMySliderControl* seek = Seek();
+  ASSERT_GE(seek->ClipStart(), 0);
+
+  NextRecording(*window_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->m_state.current_path == drive[2]; }, 10000));
+  PlayUntil(drive[2], 1.0);
+  EXPECT_EQ(seek->ClipStart(), -1);
+  EXPECT_EQ(seek->ClipEnd(), -1);
+  Key(Qt::Key_BracketRight);
+  EXPECT_EQ(seek->ClipStart(), -1) << "the start of the other drive's recording is gone";
+  window_->m_evidence->Run(EvidenceTools::ExportClip);
+  EXPECT_TRUE(Notice().startsWith("Set the clip's start")) << Notice().toStdString();
 }
 
 }  // namespace

@@ -264,8 +264,8 @@ TEST_F(Evidence, MarksSpanTheRecordingsOfADrive) {
   EXPECT_TRUE(text.contains("20261211_090000_N.mp4") && text.contains("20261211_090010_N.mp4")) << text.constData();
   EXPECT_FALSE(text.contains("20261211_093000_N.mp4"));
 
-  // An existing folder is left alone.
-  AnswerSaveDialog(folder);
+  // A name that is taken is left alone (the dialog would open a folder of that name instead).
+  AnswerSaveDialog(clip);
   window_->m_evidence->Run(EvidenceTools::ExportEvidenceFolder);
   EXPECT_TRUE(Notice().endsWith("already exists")) << Notice().toStdString();
 }

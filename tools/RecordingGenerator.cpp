@@ -166,7 +166,8 @@ private:
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         const int matrix = TagColours(c);
         if (spec_.videoCodec == "libx264") {
-            av_opt_set(c->priv_data, "preset", spec_.textured ? "veryfast" : "ultrafast", 0);
+            const char* preset = spec_.textured ? "veryfast" : "ultrafast";
+            av_opt_set(c->priv_data, "preset", spec_.preset.empty() ? preset : spec_.preset.c_str(), 0);
             av_opt_set(c->priv_data, "tune", "zerolatency", 0);
             if (spec_.textured) {
                 // As a camera codes it: a constant bit rate of 0.15 bits per pixel (1920x1080 at

@@ -7,8 +7,8 @@ set(CPACK_PACKAGE_NAME tavro-viewer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "TAVRO <support@tavro.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for VRAN-3, VRAN-2X and KOTR4 vehicle camera recordings")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-TAVRO Viewer plays the SD-card recordings of the VRAN-3 and VRAN-2X forward
+# CPack puts the summary on the first line, before this.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "TAVRO Viewer plays the SD-card recordings of the VRAN-3 and VRAN-2X forward
 driver-assistance cameras and of the KOTR4 driver-monitoring camera: both
 cameras and the sound in sync, the telemetry of every tenth of a second, the
 route on a map, warnings and impacts on the seek bar, and an overview of the

@@ -8,6 +8,10 @@
 
 #include <QImage>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -43,6 +47,7 @@ class Package : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        av_log_set_level(AV_LOG_ERROR);  // the generator's encoder notes are not the test's
         dir_ = fs::temp_directory_path() / ("tavro-package-" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "work");

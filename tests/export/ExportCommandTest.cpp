@@ -2,6 +2,8 @@
 // non-zero status, nothing written, on bad input.
 #include "ExportFixture.h"
 
+#include "TelemetryScan.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -265,6 +267,34 @@ TEST_F(ExportFixture, CommandSaysWhatACutShortRecordingLost)
   EXPECT_EQ(partial.status, 0) << partial.output;
   EXPECT_NE(partial.output.find("tavro-export: " + cut + ": ends early"), std::string::npos) << partial.output;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "c.mp4"));
+}
+
+}  // namespace
+
+namespace {
+
+// A clip of consecutive recordings takes their timeline; recordings that do not continue one
+// another are refused with the gap, and nothing is written.
+TEST_F(ExportFixture, CommandClipsAcrossConsecutiveRecordingsOnly)
+{
+  const std::string a = Write("20261210_100001_N.mp4", Drive(TelemetryForm::Csv, 2));
+  const std::string b = Write("20261210_100003_N.mp4", Drive(TelemetryForm::Csv, 2, 2));
+  const std::string late = Write("20261210_100020_N.mp4", Drive(TelemetryForm::Csv, 2));
+  const std::string d = dir_.string() + "/";
+  const CommandRun joined = Export("clip --from 1.5 --to 3 " + d + "c.mp4 " + a + " " + b);
+  EXPECT_EQ(joined.status, 0) << joined.output;
+  std::vector<TelemetryText> texts;
+  double seconds = 0;
+  ASSERT_EQ(ScanTelemetryTexts(d + "c.mp4", texts, seconds), ScanResult::Complete);
+  EXPECT_NEAR(seconds, 1.5, 0.1);
+  EXPECT_EQ(texts.size(), 15u);
+
+  const CommandRun gap = Export("clip --from 1.5 --to 3 " + d + "g.mp4 " + b + " " + late);
+  EXPECT_EQ(gap.status, 1);
+  EXPECT_NE(gap.output.find("tavro-export: " + late + " does not continue " + b + ": it starts 15.0 s after"),
+            std::string::npos)
+      << gap.output;
+  EXPECT_FALSE(std::filesystem::exists(d + "g.mp4"));
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ TEST_F(Package, ManualPagesAndMetadataPassTheirTools)
         EXPECT_EQ(status, 0);
         EXPECT_EQ(warnings, "");
         const std::string text = Output(std::string("MANWIDTH=80 man -l /usr/share/man/man1/") + page + ".1.gz");
+        EXPECT_NE(text.find(std::string("TAVRO Viewer ") + TAVRO_VERSION), std::string::npos) << "no version in the footer";
         for (const char* section : {"SYNOPSIS", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES"})
             EXPECT_NE(text.find(std::string("\n") + section + "\n"), std::string::npos) << "no section " << section;
     }

@@ -1,6 +1,7 @@
 #include "EvidenceFolder.h"
 
 #include "ClipExport.h"
+#include "EvidenceVideo.h"
 #include "GpxWriter.h"
 #include "MountTable.h"
 #include "RecordingClock.h"
@@ -281,34 +282,14 @@ EvidenceResult ExportEvidence(const RecordingSpan& span, double from_seconds, do
   std::error_code ec;
   if (fs::symlink_status(target, ec).type() != fs::file_type::not_found)
     return fail(folder + ": exists; evidence goes into a new folder");
-  fs::path parent = target.parent_path();
-  if (parent.empty())
-    parent = ".";
-  if (!fs::is_directory(parent, ec))
-    return fail(folder + ": " + std::strerror(ENOENT));
-
-  // The folder is made under a temporary name and renamed when complete.
-  std::string pattern = (parent / ("." + target.filename().string() + ".tavro-partial-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data()))
-    return fail(folder + ": " + std::strerror(errno));
-  const fs::path work = pattern;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(work.c_str(), 0777 & ~mask);  // a folder as any other, not mkdtemp's private one
-  struct Cleanup {
-    fs::path path;
-    bool keep = false;
-    ~Cleanup()
-    {
-      std::error_code ignored;
-      if (!keep)
-        fs::remove_all(path, ignored);
-    }
-  } cleanup{work};
+  TemporaryOutput out(target.string(), TemporaryOutput::Kind::Folder);
+  std::string error;
+  if (!out.Create(&error))
+    return fail(error);
+  const fs::path work = out.TemporaryPath();
 
   // The sources first, each hashed in one sequential read.
   std::vector<SourceFacts> sources;
-  std::string error;
   for (const SpanFile& file : span.Files()) {
     const std::vector<SpanPart> parts = span.Parts(from_seconds, to_seconds);
     if (std::none_of(parts.begin(), parts.end(),
@@ -320,11 +301,18 @@ EvidenceResult ExportEvidence(const RecordingSpan& span, double from_seconds, do
     sources.push_back(std::move(facts));
   }
 
-  // The rendered video (pictures re-encoded with the figures drawn in) joins the folder here
-  // once its encoder is part of this library.
   const ClipResult clip = ExportClip(span, (work / "clip.mp4").string(), from_seconds, to_seconds);
   if (!clip.ok)
     return fail(clip.error);
+  EvidenceVideoRequest video;
+  for (const SpanFile& file : span.Files())
+    video.recordings.push_back(file.path);
+  video.from = from_seconds;
+  video.to = to_seconds;
+  EvidenceVideoResult rendered = ExportEvidenceVideo(video, (work / "video.mp4").string());
+  if (!rendered.ok)
+    return fail(rendered.error);
+  result.notes.insert(result.notes.end(), rendered.notes.begin(), rendered.notes.end());
   const SpanPart at = span.At(from_seconds);
   const SnapshotResult shots = SaveSnapshots(span.Files()[at.file].path, at.from, (work / "snapshot").string());
   if (!shots.ok)
@@ -371,7 +359,7 @@ EvidenceResult ExportEvidence(const RecordingSpan& span, double from_seconds, do
   }
   manifest["sources"] = std::move(source_list);
   json::array files;
-  std::vector<std::string> names = {"clip.mp4"};
+  std::vector<std::string> names = {"clip.mp4", "video.mp4"};
   names.insert(names.end(), snapshots.begin(), snapshots.end());
   names.insert(names.end(), {"track.gpx", "track.kml", "telemetry.csv"});
   for (const std::string& name : names)
@@ -387,9 +375,8 @@ EvidenceResult ExportEvidence(const RecordingSpan& span, double from_seconds, do
   manifest["files"] = std::move(files);
   if (!WriteFileAtomically((work / kManifest).string(), json::serialize(manifest) + "\n", &error))
     return fail(error);
-  if (std::rename(work.c_str(), target.c_str()) != 0)
-    return fail(folder + ": " + std::strerror(errno));
-  cleanup.keep = true;
+  if (!out.Commit(&error))
+    return fail(error);
   result.ok = true;
   return result;
 }

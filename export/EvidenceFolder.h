@@ -3,6 +3,7 @@
 // recordings) changed.
 //
 //   clip.mp4               the span by stream copy, every stream as recorded
+//   video.mp4              the span rendered as one picture with its caption (EvidenceVideo)
 //   snapshot_front.png     each camera's picture at the start mark (snapshot_rear.png)
 //   track.gpx, track.kml   the GPS track of the span; the KML also its events
 //   telemetry.csv          every telemetry text of the span

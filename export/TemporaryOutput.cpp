@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,11 +27,12 @@ constexpr char kMarker[] = ".tavro-partial-";
 struct Slot {
   std::atomic<bool> taken{false};
   std::atomic<bool> live{false};
+  bool folder = false;
   char path[PATH_MAX] = {};
 };
 std::array<Slot, 16> g_slots;
 
-int TakeSlot(const std::string& path)
+int TakeSlot(const std::string& path, bool folder)
 {
   if (path.size() >= PATH_MAX)
     return -1;
@@ -37,6 +40,7 @@ int TakeSlot(const std::string& path)
     bool expected = false;
     if (g_slots[i].taken.compare_exchange_strong(expected, true)) {
       std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+      g_slots[i].folder = folder;
       g_slots[i].live.store(true);
       return static_cast<int>(i);
     }
@@ -52,11 +56,44 @@ void FreeSlot(int slot)
   g_slots[slot].taken.store(false);
 }
 
+// Removes the folder `path` and the files in it (an export's folder holds no folders) with
+// calls a signal handler may make.
+void RemoveFolderFromHandler(const char* path)
+{
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    alignas(8) char buffer[4096];
+    long n;
+    while ((n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+      for (long at = 0; at < n;) {
+        struct Entry {
+          ino64_t ino;
+          off64_t off;
+          unsigned short reclen;
+          unsigned char type;
+          char name[1];
+        };
+        const Entry* e = reinterpret_cast<const Entry*>(buffer + at);
+        if (std::strcmp(e->name, ".") != 0 && std::strcmp(e->name, "..") != 0)
+          ::unlinkat(fd, e->name, 0);
+        at += e->reclen;
+      }
+    }
+    ::close(fd);
+  }
+  ::rmdir(path);
+}
+
 extern "C" void RemoveAndDie(int signal)
 {
-  for (Slot& s : g_slots)
-    if (s.live.load())
+  for (Slot& s : g_slots) {
+    if (!s.live.load())
+      continue;
+    if (s.folder)
+      RemoveFolderFromHandler(s.path);
+    else
       ::unlink(s.path);
+  }
   std::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -82,8 +119,14 @@ void RemoveAbandoned(const std::string& folder)
     if (fd < 0)
       continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    if (::fstat(fd, &st) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (S_ISREG(st.st_mode)) {
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+      } else if (S_ISDIR(st.st_mode)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(folder) / entry->d_name, ignored);
+      }
+    }
     ::close(fd);
   }
   ::closedir(dir);
@@ -91,12 +134,14 @@ void RemoveAbandoned(const std::string& folder)
 
 }  // namespace
 
-TemporaryOutput::TemporaryOutput(std::string final_path) : m_final(std::move(final_path)) {}
+TemporaryOutput::TemporaryOutput(std::string final_path, Kind kind) : m_final(std::move(final_path)), m_kind(kind) {}
 
 TemporaryOutput::~TemporaryOutput()
 {
-  if (!m_temporary.empty() && !m_committed)
-    ::unlink(m_temporary.c_str());
+  if (!m_temporary.empty() && !m_committed) {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_temporary, ignored);
+  }
   Forget();
 }
 
@@ -118,8 +163,12 @@ bool TemporaryOutput::Create(std::string* error)
     return false;
   }
   std::error_code ec;
-  if (fs::is_directory(final_path, ec)) {
+  if (m_kind == Kind::File && fs::is_directory(final_path, ec)) {
     *error = m_final + ": is a folder";
+    return false;
+  }
+  if (m_kind == Kind::Folder && fs::symlink_status(final_path, ec).type() != fs::file_type::not_found) {
+    *error = m_final + ": exists; a new folder is made for it";
     return false;
   }
   const fs::path folder = final_path.parent_path().empty() ? fs::path(".") : final_path.parent_path();
@@ -129,25 +178,36 @@ bool TemporaryOutput::Create(std::string* error)
                               "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+  int fd = -1;
+  if (m_kind == Kind::File) {
+    fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+  } else if (::mkdtemp(buffer.data())) {
+    fd = ::open(buffer.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      ::rmdir(buffer.data());
+  }
   if (fd < 0) {
     *error = m_final + ": " + std::strerror(errno);
     return false;
   }
   ::flock(fd, LOCK_EX);
-  // mkstemp makes the file private; an export is an ordinary file of the user's.
+  // mkstemp and mkdtemp make them private; an export is an ordinary file or folder of the user's.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  ::fchmod(fd, (m_kind == Kind::File ? 0666 : 0777) & ~mask);
   m_lock = fd;
   m_temporary = buffer.data();
-  m_slot = TakeSlot(m_temporary);
+  m_slot = TakeSlot(m_temporary, m_kind == Kind::Folder);
   return true;
 }
 
 bool TemporaryOutput::Commit(std::string* error)
 {
-  if (std::rename(m_temporary.c_str(), m_final.c_str()) != 0) {
+  // A folder's rename would replace an empty folder made meanwhile: it never replaces.
+  const int done = m_kind == Kind::File ? std::rename(m_temporary.c_str(), m_final.c_str())
+                                        : ::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_final.c_str(),
+                                                      RENAME_NOREPLACE);
+  if (done != 0) {
     *error = m_final + ": " + std::strerror(errno);
     return false;
   }

@@ -1,11 +1,13 @@
-// A file written under a temporary name beside its final one and renamed over it only when
-// complete, so that a failed or cancelled export never leaves a half file under the final name.
+// A file (or a folder of files) written under a temporary name beside its final one and renamed
+// to it only when complete, so that a failed or cancelled export never leaves a half file
+// under the final name.
 //
 // The temporary name is ".<final name>.tavro-partial-XXXXXX", and the writer holds an flock on
 // it while it lives. A temporary whose writer died without a chance to remove it (SIGKILL, a
 // power cut) is recognised by its name and the lock nobody holds, and removed by the next
 // temporary made in that folder. Within a process that called RemoveTemporariesOnSignals,
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the live temporaries before the process ends.
+// A file replaces an existing one of its final name; a folder never does.
 #pragma once
 
 #include <string>
@@ -13,22 +15,24 @@
 
 class TemporaryOutput {
 public:
-  explicit TemporaryOutput(std::string final_path);
-  ~TemporaryOutput();  // removes the temporary file unless committed
+  enum class Kind { File, Folder };
+  explicit TemporaryOutput(std::string final_path, Kind kind = Kind::File);
+  ~TemporaryOutput();  // removes the temporary unless committed
   TemporaryOutput(const TemporaryOutput&) = delete;
   TemporaryOutput& operator=(const TemporaryOutput&) = delete;
 
-  // Creates the temporary file (empty), after removing abandoned ones of the same folder;
-  // false with the reason in *error.
+  // Creates the temporary (an empty file or folder), after removing abandoned ones of the same
+  // folder; false with the reason in *error.
   bool Create(std::string* error);
   const std::string& TemporaryPath() const { return m_temporary; }
-  // Renames the temporary file to the final name; false with the reason in *error.
+  // Renames the temporary to the final name; false with the reason in *error.
   bool Commit(std::string* error);
 
 private:
   void Forget();
 
   std::string m_final;
+  Kind m_kind;
   std::string m_temporary;
   int m_lock = -1;   // open on the temporary file, holding its flock
   int m_slot = -1;   // its place among the paths the signal handler removes

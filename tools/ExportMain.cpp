@@ -10,6 +10,7 @@
 #include "CardOverview.h"
 #include "ClipExport.h"
 #include "CsvWriter.h"
+#include "EvidenceVideo.h"
 #include "EvidenceFolder.h"
 #include "IndexStore.h"
 #include "RecordingClock.h"
@@ -50,6 +51,7 @@ constexpr char kUsageText[] =
     "usage: tavro-export gpx|kml|csv [-y] [--keep-order] OUT FILE...\n"
     "       tavro-export clip --from S --to S [-y] [--partial] OUT FILE...\n"
     "       tavro-export snapshot --at S [-y] OUT-PREFIX FILE\n"
+    "       tavro-export video --from S --to S [--layout pip|side] [-y] OUT FILE...\n"
     "       tavro-export evidence --from S --to S DIR FILE...\n"
     "       tavro-export verify DIR\n"
     "       tavro-export index [--cache DIR] PATH\n"
@@ -68,6 +70,10 @@ constexpr char kHelpText[] =
     "  clip      the span from --from to --to as mp4, every stream copied as recorded; several\n"
     "            consecutive recordings of a drive are one timeline from the first one's start\n"
     "  snapshot  each camera's picture at --at as OUT-PREFIX_front.png (and _rear.png)\n"
+    "  video     the span from --from to --to rendered as one H.264 mp4: the front camera, the\n"
+    "            second one in its corner (pip) or beside it (side), a caption band with the\n"
+    "            local time, speed, GPS position and recording; the sound and the telemetry\n"
+    "            texts (as subtitles) kept. Consecutive recordings make one timeline\n"
     "  evidence  a new folder DIR with the clip, snapshots at --from, GPX, KML, CSV, report.html\n"
     "            and manifest.json (SHA-256 of the sources and of every file)\n"
     "  verify    hashes the files of an evidence folder, and its sources where reachable, again\n"
@@ -80,6 +86,7 @@ constexpr char kHelpText[] =
     "  -y            replace an existing output\n"
     "  --keep-order  take the recordings in the order given, not by their start times\n"
     "  --partial     write the clip up to where a damaged or cut-short recording ends\n"
+    "  --layout      pip (the default) or side\n"
     "  --            ends the options: later arguments are files even when they start with -\n"
     "\n"
     "  PATH          a card's root folder or a folder of recordings; drives, events and near index\n"
@@ -653,6 +660,48 @@ int main(int argc, char** argv)
       return Failed(result.error);
     for (const std::string& file : result.files)
       std::printf("%s\n", file.c_str());
+    return 0;
+  }
+  if (command == "video") {
+    if (!ReadCommandLine(args, {.positions = {"--from", "--to"}, .flags = {"-y"}, .values = {"--layout"},
+                                .output_first = true},
+                         line, &why))
+      return Usage(why);
+    if (line.files.size() < 2)
+      return Usage("give the output file and at least one recording");
+    EvidenceVideoRequest request;
+    request.from = line.positions["--from"];
+    request.to = line.positions["--to"];
+    if (request.to <= request.from)
+      return Usage("--to must be after --from");
+    const std::string layout = line.values.count("--layout") ? line.values["--layout"].front() : "pip";
+    if (layout != "pip" && layout != "side")
+      return Usage("--layout is pip or side");
+    request.layout = layout == "side" ? EvidenceLayout::SideBySide : EvidenceLayout::PictureInPicture;
+    const std::string out = line.files[0];
+    request.recordings.assign(line.files.begin() + 1, line.files.end());
+    if (const std::string problem = OutputProblem({out}, request.recordings, line.flags.count("-y")); !problem.empty())
+      return Usage(problem);
+    OrderByStart(request.recordings);
+    // A running percentage on a terminal, every tenth of the way otherwise.
+    const bool terminal = ::isatty(2);
+    int shown = -1;
+    const EvidenceVideoResult result = ExportEvidenceVideo(request, out, [&](double fraction) {
+      const int percent = static_cast<int>(fraction * 100);
+      if (shown < 0 || (terminal ? percent != shown : percent / 10 != shown / 10)) {
+        shown = percent;
+        std::fprintf(stderr, terminal ? "\rtavro-export: rendering %s: %d%%" : "tavro-export: rendering %s: %d%%\n",
+                     out.c_str(), percent);
+      }
+      return true;
+    });
+    if (terminal && shown >= 0)
+      std::fputc('\n', stderr);
+    for (const std::string& note : result.notes)
+      std::fprintf(stderr, "tavro-export: %s\n", note.c_str());
+    if (!result.ok)
+      return Failed(result.error);
+    std::printf("%s\n", out.c_str());
     return 0;
   }
   if (command == "evidence") {

@@ -75,7 +75,7 @@ TEST_F(ExportFixture, AnEvidenceFolderListsWhatSha256sumFindsAndVerifyFindsEvery
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"20261210_100000_N.mp4", "20261210_100006_N.mp4", "clip.mp4",
                                              "report.html", "snapshot_front.png", "snapshot_rear.png",
-                                             "telemetry.csv", "track.gpx", "track.kml"}));
+                                             "telemetry.csv", "track.gpx", "track.kml", "video.mp4"}));
   for (const auto& [path, digest] : listed)
     EXPECT_EQ(Shell("sha256sum '" + path + "'"), digest + "  " + path + "\n");
   EXPECT_EQ(manifest.at("span").at("from_s").as_double(), 4.5);
@@ -91,7 +91,7 @@ TEST_F(ExportFixture, AnEvidenceFolderListsWhatSha256sumFindsAndVerifyFindsEvery
   VerifyResult verified = VerifyEvidence(folder);
   EXPECT_TRUE(verified.readable) << verified.error;
   EXPECT_TRUE(verified.problems.empty());
-  EXPECT_EQ(verified.checked, 9) << "seven files and two sources";
+  EXPECT_EQ(verified.checked, 10) << "eight files and two sources";
 
   // One byte of the clip flipped, the CSV gone, a file added, the second source changed.
   const std::string clip = folder + "/clip.mp4";
@@ -135,7 +135,7 @@ TEST_F(ExportFixture, CommandWritesAnEvidenceFolderThatVerifies)
   EXPECT_EQ(status, 0) << out;
   out = Shell(std::string(TAVRO_EXPORT) + " verify " + folder, &status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out, folder + ": 9 files match the manifest\n");
+  EXPECT_EQ(out, folder + ": 10 files match the manifest\n");
   out = Shell(std::string(TAVRO_EXPORT) + " evidence --from 2 --to 4 " + folder + " " + a, &status);
   EXPECT_EQ(status, 2);
   EXPECT_NE(out.find(folder + ": exists; evidence goes into a new folder"), std::string::npos) << out;

@@ -42,11 +42,14 @@ TEST_F(ExportFixture, CommandWritesEachExport)
   EXPECT_EQ(Export("gpx " + d + "t.gpx " + rec).status, 0);
   EXPECT_EQ(Export("csv " + d + "t.csv " + rec + " " + rec).status, 0);
   EXPECT_EQ(Export("clip --from 0:01 --to 2.5 " + d + "c.mp4 " + rec).status, 0);
+  const CommandRun video = Export("video --from 0.5 --to 2.5 --layout side " + d + "v.mp4 " + rec);
+  EXPECT_EQ(video.status, 0) << video.output;
+  EXPECT_EQ(video.output.substr(video.output.size() - (d.size() + 6)), d + "v.mp4\n");
   const CommandRun snapshot = Export("snapshot --at 1.5 " + d + "s " + rec);
   EXPECT_EQ(snapshot.status, 0);
   EXPECT_EQ(snapshot.output, d + "s_front.png\n" + d + "s_rear.png\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"20261210_100001_N.mp4", "c.mp4", "s_front.png", "s_rear.png",
-                                               "t.csv", "t.gpx"}));
+                                               "t.csv", "t.gpx", "v.mp4"}));
   // Square pixels, as the video has: pHYs says 1:1 (unit unknown), not 0:1.
   for (const char* png : {"s_front.png", "s_rear.png"}) {
     std::ifstream in(dir_ / png, std::ios::binary);
@@ -84,6 +87,10 @@ TEST_F(ExportFixture, CommandRefusesBadInputClearlyAndWritesNothing)
       {"snapshot --at 100 " + d + "s " + rec, 1, rec + ": 00:01:40.0 is after the recording's end (2.0 s)"},
       {"gpx " + d + "o.gpx", 2, "give the output file and at least one recording"},
       {"burn " + rec, 2, "unknown command \"burn\""},
+      {"video --from 0 --to 1 --layout diagonal " + d + "v.mp4 " + rec, 2, "--layout is pip or side"},
+      {"video --from 0 --to 1 " + d + "v.mp4 " + rec + " " + plain, 1,
+       rec + ": its name carries no start time"},
+      {"video --from 5 --to 6 " + d + "v.mp4 " + rec, 1, "the recordings end before 5.0 s (2.0 s long)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -121,6 +128,7 @@ TEST_F(ExportFixture, CommandNeverWritesOverAnInputAndReplacesOnlyWithY)
       {"gpx -y " + d + "hardlink.mp4 " + next + " " + rec, d + "hardlink.mp4: is the recording " + rec},
       {"clip -y --from 1 --to 2 " + rec + " " + rec, rec + ": is the recording " + rec},
       {"snapshot -y --at 1 " + d + "shot " + rec, d + "shot_front.png: is the recording " + rec},
+      {"video -y --from 0 --to 1 " + d + "symlink.mp4 " + next + " " + rec, d + "symlink.mp4: is the recording " + rec},
   };
   std::filesystem::create_symlink(rec, dir_ / "shot_front.png");
   for (const auto& c : cases) {

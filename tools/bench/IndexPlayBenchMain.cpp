@@ -6,8 +6,9 @@
 // moving road scene, with sound) on a card that also holds the benchmarks' 600 recordings
 // (BenchCard.h), with an empty index: the recording plays at 1x while the cold index of the
 // card runs behind it. Then the same again with the index complete, for comparison. Each run
-// prints the pictures shown and dropped by the playback, the longest stalls of the user
-// interface thread (the lateness of a 5 ms timer) and how far the index came.
+// prints the pictures shown and dropped by the playback, the stalls of the user interface
+// thread (the lateness of a 5 ms timer): the longest while the index pass ran ("indexing"), the
+// longest of the whole run and its 99.9th percentile, and how far the index came.
 //
 // --sd reads the card as a slow SD card would: after each recording's scan the indexer's
 // thread waits what its read calls and bytes would have cost (BenchCard.h). Without it the
@@ -81,6 +82,7 @@ struct Run {
   long long dropped_before_queue = 0;
   long long dropped_at_display = 0;
   double longest_stall_ms = 0;
+  double longest_while_indexing_ms = 0;  // until the index pass ended
   double p999_stall_ms = 0;
   int stalls_over_20ms = 0;
   bool ended = false;  // the recording played to its end
@@ -108,6 +110,8 @@ Run Play(CVRANViewerDlg& window, const std::string& recording, double seconds)
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const qint64 now = clock.nsecsElapsed();
     stalls.push_back(std::max(0.0, (now - last) / 1e6 - kTimerMs));
+    if (run.index_seconds < 0)
+      run.longest_while_indexing_ms = std::max(run.longest_while_indexing_ms, stalls.back());
     if (stalls.back() > 20)
       long_stalls.emplace_back(stalls.back(), last / 1e9);
     last = now;
@@ -152,8 +156,8 @@ Run Play(CVRANViewerDlg& window, const std::string& recording, double seconds)
 
 void Print(const char* what, const Run& r)
 {
-  std::printf("%-34s %6lld %7lld %7lld %9.1f %9.1f %6d %5d/%-5d %s\n", what, r.shown, r.dropped_before_queue,
-              r.dropped_at_display, r.longest_stall_ms, r.p999_stall_ms, r.stalls_over_20ms, r.indexed, r.total,
+  std::printf("%-34s %6lld %7lld %7lld %9.1f %9.1f %9.1f %6d %5d/%-5d %s\n", what, r.shown, r.dropped_before_queue,
+              r.dropped_at_display, r.longest_while_indexing_ms, r.longest_stall_ms, r.p999_stall_ms, r.stalls_over_20ms, r.indexed, r.total,
               r.index_seconds < 0 ? "running" : (std::to_string(r.index_seconds).substr(0, 5) + " s").c_str());
   for (const auto& [ms, when] : r.long_stalls)
     std::printf("    stall of %.1f ms at %.2f s\n", ms, when);
@@ -238,8 +242,8 @@ int main(int argc, char** argv)
                 "read %s; load average before %.2f\n",
                 seconds, static_cast<int>(seconds * 30), benchcard::kRecordings + 1,
                 sd ? "as from a slow SD card" : "from the page cache", load[0]);
-    std::printf("%-34s %6s %7s %7s %9s %9s %6s %11s %s\n", "run", "shown", "drop-q", "drop-d", "stall max",
-                "p99.9 ms", ">20ms", "indexed", "index done");
+    std::printf("%-34s %6s %7s %7s %9s %9s %9s %6s %11s %s\n", "run", "shown", "drop-q", "drop-d", "indexing",
+                "stall max", "p99.9 ms", ">20ms", "indexed", "index done");
     std::fflush(stdout);
     const Run cold = Play(window, played.string(), seconds);
     Print("cold index running behind it", cold);

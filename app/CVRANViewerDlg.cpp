@@ -265,14 +265,6 @@ void CVRANViewerDlg::StartSdl() {
     ShowPlainMessage(this, "SDL Init error");
     _exit(259);
   }
-  // The render driver named "direct3d" when there is one; otherwise SDL chooses (-1).
-  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, "direct3d") == 0) {
-      player_globals.render_driver_index = i;
-      break;
-    }
-  }
 }
 
 void CVRANViewerDlg::OpenRecordingFile(const std::string& path) {
@@ -642,11 +634,8 @@ void CVRANViewerDlg::ShutDown() {
   m_overview = nullptr;
   // The engine draws into the panes' surfaces and posts to the panes: let the player thread
   // finish before any pane goes away.
-  if (m_pViewerCtl) {
-    m_pViewerCtl->stop_running_player();
-    m_pViewerCtl->join_player_thread();
-  }
-  exit_player();
+  if (m_pViewerCtl) m_pViewerCtl->stop_running_player();
+  player_shutdown();
   DestroyPanes();
   if (player_globals.main_window == m_notifier) player_globals.main_window = nullptr;
   delete m_notifier;

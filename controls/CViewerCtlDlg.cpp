@@ -110,11 +110,8 @@ CViewerCtlDlg::CViewerCtlDlg(QWidget* parent) : QWidget(parent) {
 
 CViewerCtlDlg::~CViewerCtlDlg() {
   // The player thread posts to this panel: it must be gone before the panel is.
-  if (player_globals.playing) {
-    stop_player();
-    player_globals.playing = 0;
-  }
-  join_player_thread();
+  stop_player();
+  player_globals.playing = 0;
 }
 
 int CViewerCtlDlg::SpeedForPosition(int position) { return position / 100 + 1; }
@@ -134,27 +131,15 @@ QString CViewerCtlDlg::FormatClock(int64_t seconds) {
 }
 
 void CViewerCtlDlg::start_player_thread(const std::string& path) {
-  join_player_thread();
   player_globals.playing = 1;
-  // Set before the thread runs, so a stop that comes before player_main starts still waits for it.
-  player_globals.player_running = 1;
-  m_playerThread = std::thread([owner = static_cast<QObject*>(this), path] { player_main(owner, path); });
+  start_player(static_cast<QObject*>(this), path);
 }
 
 bool CViewerCtlDlg::stop_running_player() {
   if (!player_globals.playing) return false;
   stop_player();
   player_globals.playing = 0;
-  while (player_globals.player_running) {
-    QEventLoop slice;
-    QTimer::singleShot(100, &slice, &QEventLoop::quit);
-    slice.exec();
-  }
   return true;
-}
-
-void CViewerCtlDlg::join_player_thread() {
-  if (m_playerThread.joinable()) m_playerThread.join();
 }
 
 void CViewerCtlDlg::toggle_play_pause() {

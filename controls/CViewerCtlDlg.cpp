@@ -20,11 +20,6 @@
 
 namespace {
 
-constexpr unsigned kMsgPositionId = 0x414;
-constexpr unsigned kMsgElapsedId = 0x415;
-constexpr unsigned kMsgEndOfFileId = 0x418;
-constexpr unsigned kMsgLoadLevelId = 0x41B;
-
 const QColor kLabelColour(184, 184, 184);
 
 // Horizontal-scroll requests of the sliders.
@@ -264,10 +259,10 @@ bool CViewerCtlDlg::event(QEvent* e) {
   if (e->type() != ViewerMessage::eventType()) return QWidget::event(e);
   const auto* message = static_cast<ViewerMessage*>(e);
   switch (message->message) {
-    case kMsgPositionId: m_seek->setValue(static_cast<int>(message->wparam)); break;
-    case kMsgElapsedId: OnElapsed(message->lparam); break;
-    case kMsgEndOfFileId: emit nextRequested(); break;
-    case kMsgLoadLevelId: OnLoadLevel(static_cast<int>(message->wparam)); break;
+    case kMsgPosition: m_seek->setValue(static_cast<int>(message->wparam)); break;
+    case kMsgElapsed: OnElapsed(message->lparam); break;
+    case kMsgEndOfFile: emit nextRequested(); break;
+    case kMsgLoadLevel: OnLoadLevel(static_cast<int>(message->wparam)); break;
     default: break;
   }
   return true;

@@ -126,6 +126,11 @@ protected:
     panel = std::make_unique<CVehicleInfoDlg>(&window);
     panel->setGeometry(0, 0, 720, 123);
     panel->setDeviceVersionText = [this](const std::string& v, int32_t code) { versions.emplace_back(v, code); };
+    // As the main window does: the family seen becomes the model.
+    panel->deviceFamilySeen = [this](DeviceModel family) {
+      families.push_back(family);
+      device_model = family;
+    };
     panel->show();
   }
 
@@ -143,6 +148,7 @@ protected:
   MainWindowStandIn window;
   std::unique_ptr<CVehicleInfoDlg> panel;
   std::vector<std::pair<std::string, int32_t>> versions;
+  std::vector<DeviceModel> families;  // what the panel reported
 };
 
 TEST_F(VehiclePanel, ArtworkIsThere) {
@@ -307,22 +313,19 @@ TEST_F(VehiclePanel, NeutralLayoutOfEachModel) {
   }
 }
 
-TEST_F(VehiclePanel, JsonRecordSwitchesToDriverMonitoring) {
+TEST_F(VehiclePanel, JsonRecordReportsTheDriverMonitoringFamily) {
   Feed(Csv{.left = 1});
   Feed(Dsm{.pfid = 0x20});
-  EXPECT_EQ(device_model, KOTR4);
-  EXPECT_NE(ConfigIni().find("Model=KOTR4"), std::string::npos) << ConfigIni();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window.messages, std::vector<unsigned>{0x41C});
+  EXPECT_EQ(families, std::vector<DeviceModel>{KOTR4});
+  EXPECT_EQ(ConfigIni(), "") << "the panel itself saves nothing";
   EXPECT_TRUE(Shows(305, kDrowsy, kMonitorBackground));
   EXPECT_TRUE(Shows(308, kYawn, kMonitorBackground));
 
   Feed(Dsm{});
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window.messages.size(), 1u) << "a second JSON record switches nothing";
+  EXPECT_EQ(families.size(), 1u) << "a second JSON record reports nothing";
 }
 
-TEST_F(VehiclePanel, CommaSeparatedRecordSwitchesOnlyFromDriverMonitoring) {
+TEST_F(VehiclePanel, CommaSeparatedRecordReportsOnlyOutsideItsFamily) {
   struct Case {
     DeviceModel before, after;
     bool announced;
@@ -331,13 +334,11 @@ TEST_F(VehiclePanel, CommaSeparatedRecordSwitchesOnlyFromDriverMonitoring) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
     QFile::remove(QStringLiteral("Config.ini"));
-    window.messages.clear();
+    families.clear();
     device_model = c.before;
     Feed(Csv{.right = 1});
-    QCoreApplication::processEvents();
     EXPECT_EQ(device_model, c.after);
-    EXPECT_EQ(window.messages.size(), c.announced ? 1u : 0u);
-    EXPECT_EQ(ConfigIni().find("Model=VRAN3") != std::string::npos, c.announced) << ConfigIni();
+    EXPECT_EQ(families.size(), c.announced ? 1u : 0u);
     EXPECT_TRUE(Shows(174, kRightSignal)) << "drawn over the new model's layout";
   }
 }

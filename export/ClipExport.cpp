@@ -1,12 +1,14 @@
 #include "ClipExport.h"
 
 #include "MediaPointers.h"
+#include "RecordingSpan.h"
 #include "TelemetrySample.h"
 #include "TemporaryOutput.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
@@ -61,10 +64,10 @@ struct Track {
   // The time base its packets are handled in: the stream's, or the clip's for the texts, whose
   // tenths cannot say where a clip starts inside one.
   AVRational time_base{0, 1};
-  int64_t from = 0, to = 0;  // the span
+  int64_t from = 0, to = 0;  // the part of the recording the clip takes
+  int64_t shift = 0;         // taken off the packets' times to place them on the clip's timeline
   bool started = false;      // a video: its first keyframe is settled and written
   bool done = false;         // a packet past the span came; nothing more is wanted
-  bool written = false;
   int64_t last_dts = AV_NOPTS_VALUE;  // of the last whole packet read, in the stream's time base
   // Seconds in the recording before which every packet presented has been read whole.
   double whole_until = -INFINITY;
@@ -227,27 +230,153 @@ bool EndPresentation(const std::string& path, double seconds, std::string* error
 
 }  // namespace
 
+
+namespace {
+
+// The streams of a recording that a clip copies, in file order: the videos (not cover
+// pictures), the sound and the texts.
+std::vector<int> CopiedStreams(const AVFormatContext* ic)
+{
+  std::vector<int> streams;
+  for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    const AVStream* st = ic->streams[i];
+    const AVMediaType type = st->codecpar->codec_type;
+    const bool video = type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    if (video || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE || type == AVMEDIA_TYPE_DATA)
+      streams.push_back(static_cast<int>(i));
+  }
+  return streams;
+}
+
+// "the front video", "the second video", "the sound", "the telemetry track": stream `at` of
+// the copied streams `streams` of `ic`.
+std::string StreamName(const AVFormatContext* ic, const std::vector<int>& streams, std::size_t at)
+{
+  const AVMediaType type = ic->streams[streams[at]]->codecpar->codec_type;
+  if (type == AVMEDIA_TYPE_AUDIO)
+    return "the sound";
+  if (type != AVMEDIA_TYPE_VIDEO)
+    return "the telemetry track";
+  int before = 0;
+  for (std::size_t i = 0; i < at; ++i)
+    before += ic->streams[streams[i]]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+  return before == 0 ? "the front video" : before == 1 ? "the second video" : "video " + std::to_string(before + 1);
+}
+
+std::string StreamList(const AVFormatContext* ic, const std::vector<int>& streams)
+{
+  std::string list;
+  for (std::size_t i = 0; i < streams.size(); ++i)
+    list += (i ? ", " : "") + StreamName(ic, streams, i).substr(4);
+  return list.empty() ? "nothing to copy" : list;
+}
+
+// What of `b` differs from `a` so that its packets cannot follow a's in one stream of an mp4
+// (which describes a stream's coding once); empty when they can.
+std::string Mismatch(const AVCodecParameters* a, const AVCodecParameters* b)
+{
+  auto pair = [](const std::string& x, const std::string& y) { return y + ", not " + x; };
+  if (a->codec_id != b->codec_id)
+    return pair(avcodec_get_name(a->codec_id), avcodec_get_name(b->codec_id));
+  if (a->codec_type == AVMEDIA_TYPE_VIDEO) {
+    if (a->width != b->width || a->height != b->height)
+      return pair(std::to_string(a->width) + "x" + std::to_string(a->height),
+                  std::to_string(b->width) + "x" + std::to_string(b->height));
+    if (a->format != b->format) {
+      const char* fa = av_get_pix_fmt_name(static_cast<AVPixelFormat>(a->format));
+      const char* fb = av_get_pix_fmt_name(static_cast<AVPixelFormat>(b->format));
+      return pair(fa ? fa : "unknown pixel format", fb ? fb : "unknown pixel format");
+    }
+  }
+  if (a->codec_type == AVMEDIA_TYPE_AUDIO) {
+    if (a->sample_rate != b->sample_rate)
+      return pair(std::to_string(a->sample_rate) + " Hz", std::to_string(b->sample_rate) + " Hz");
+    if (a->ch_layout.nb_channels != b->ch_layout.nb_channels)
+      return pair(std::to_string(a->ch_layout.nb_channels) + " channels",
+                  std::to_string(b->ch_layout.nb_channels) + " channels");
+  }
+  // A text track's description holds only a default style (and the demuxer adds the file's
+  // bit rate to it): the texts themselves say everything.
+  if (a->codec_type == AVMEDIA_TYPE_SUBTITLE || a->codec_type == AVMEDIA_TYPE_DATA)
+    return {};
+  if (a->extradata_size != b->extradata_size ||
+      (a->extradata_size > 0 && std::memcmp(a->extradata, b->extradata, a->extradata_size) != 0))
+    return "other coding parameters";
+  return {};
+}
+
+// One recording the clip takes a part of.
+struct Source {
+  InputPtr ic;
+  std::vector<int> streams;  // copied, in the clip's stream order
+};
+
+}  // namespace
+
 ClipResult ExportClip(const std::string& recording, const std::string& out_path, double from_seconds,
+                      double to_seconds, const ClipProgress& progress, bool keep_partial)
+{
+  RecordingSpan span;
+  std::string error;
+  if (!span.Open({recording}, &error))
+    return Failure(std::move(error));
+  return ExportClip(span, out_path, from_seconds, to_seconds, progress, keep_partial);
+}
+
+ClipResult ExportClip(const RecordingSpan& span, const std::string& out_path, double from_seconds,
                       double to_seconds, const ClipProgress& progress, bool keep_partial)
 {
   if (!(from_seconds >= 0) || !(to_seconds > from_seconds))
     return Failure("the clip must end after it starts (from " + std::to_string(from_seconds) + " s to " +
                    std::to_string(to_seconds) + " s)");
-  if (!std::filesystem::exists(recording))
-    return Failure(recording + ": no such file");
-  if (std::string why = OutputNamesInput(out_path, {recording}); !why.empty())
+  const std::vector<SpanFile>& files = span.Files();
+  if (files.empty())
+    return Failure("no recording given");
+  std::vector<std::string> paths;
+  for (const SpanFile& f : files)
+    paths.push_back(f.path);
+  if (std::string why = OutputNamesInput(out_path, paths); !why.empty())
     return Failure(std::move(why));
+  const std::vector<SpanPart> parts = span.Parts(from_seconds, to_seconds);
+  if (parts.empty())
+    return Failure(files.size() == 1
+                       ? files[0].path + ": the clip starts after the recording's end (" + Tenths(span.Seconds()) + " s)"
+                       : "the clip starts after the recordings' end (" + Tenths(span.Seconds()) + " s)");
 
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, recording.c_str(), nullptr, nullptr) < 0)
-    return Failure(recording + ": cannot be opened as a recording");
-  InputPtr ic(raw);
-  if (avformat_find_stream_info(ic.get(), nullptr) < 0)
-    return Failure(recording + ": cannot be opened as a recording");
-
-  const double length = ic->duration != AV_NOPTS_VALUE ? ic->duration / double(AV_TIME_BASE) : INFINITY;
-  if (from_seconds >= length)
-    return Failure(recording + ": the clip starts after the recording's end (" + Tenths(length) + " s)");
+  // Every recording the clip takes is opened, and its streams checked against the first one's,
+  // before anything is written.
+  std::vector<Source> sources;
+  for (const SpanPart& part : parts) {
+    const std::string& path = files[part.file].path;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+      return Failure(path + ": cannot be opened as a recording");
+    Source source{InputPtr(raw), {}};
+    if (avformat_find_stream_info(source.ic.get(), nullptr) < 0)
+      return Failure(path + ": cannot be opened as a recording");
+    source.streams = CopiedStreams(source.ic.get());
+    if (!sources.empty()) {
+      const Source& first = sources.front();
+      const std::string& first_path = files[parts.front().file].path;
+      const std::string stream_copy = "cannot join " + first_path + " and " + path + " by stream copy: ";
+      bool same_streams = source.streams.size() == first.streams.size();
+      for (std::size_t i = 0; same_streams && i < source.streams.size(); ++i)
+        same_streams = first.ic->streams[first.streams[i]]->codecpar->codec_type ==
+                       source.ic->streams[source.streams[i]]->codecpar->codec_type;
+      if (!same_streams)
+        return Failure(stream_copy + "the first has " + StreamList(first.ic.get(), first.streams) + ", the other " +
+                       StreamList(source.ic.get(), source.streams));
+      for (std::size_t i = 0; i < source.streams.size(); ++i)
+        if (const std::string what = Mismatch(first.ic->streams[first.streams[i]]->codecpar,
+                                              source.ic->streams[source.streams[i]]->codecpar);
+            !what.empty())
+          return Failure(stream_copy + StreamName(first.ic.get(), first.streams, i) + " differs (" + what + ")");
+    }
+    sources.push_back(std::move(source));
+  }
+  const AVFormatContext* first_ic = sources.front().ic.get();
+  if (sources.front().streams.empty())
+    return Failure(files[parts.front().file].path + ": has no streams to copy");
 
   TemporaryOutput temporary(out_path);
   std::string error;
@@ -258,41 +387,30 @@ ClipResult ExportClip(const std::string& recording, const std::string& out_path,
     return Failure(out_path + ": cannot make an mp4");
   std::unique_ptr<AVFormatContext, OutputDeleter> oc(out_raw);
 
-  // Every stream that an mp4 keeps, in the recording's order.
-  const int64_t file_start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-  std::vector<Track> tracks(ic->nb_streams);
+  // The clip's streams, as the first recording has them.
+  std::vector<bool> written;
   int lead = -1;  // the stream whose progress is reported: the first video, else the sound
-  for (unsigned i = 0; i < ic->nb_streams; ++i) {
-    Track& k = tracks[i];
-    k.in = ic->streams[i];
-    k.type = k.in->codecpar->codec_type;
-    if (k.type != AVMEDIA_TYPE_VIDEO && k.type != AVMEDIA_TYPE_AUDIO && !k.Text())
-      continue;
-    if (k.type == AVMEDIA_TYPE_VIDEO && (k.in->disposition & AV_DISPOSITION_ATTACHED_PIC))
-      continue;
+  for (const int i : sources.front().streams) {
+    const AVStream* in = first_ic->streams[i];
+    const AVMediaType type = in->codecpar->codec_type;
     AVStream* st = avformat_new_stream(oc.get(), nullptr);
-    if (!st || avcodec_parameters_copy(st->codecpar, k.in->codecpar) < 0)
+    if (!st || avcodec_parameters_copy(st->codecpar, in->codecpar) < 0)
       return Failure("out of memory");
     // The muxer picks its own tags; a data track has none but the one it came with.
-    if (k.type != AVMEDIA_TYPE_DATA)
+    if (type != AVMEDIA_TYPE_DATA)
       st->codecpar->codec_tag = 0;
-    k.time_base = k.Text() ? kClipTextTimeBase : k.in->time_base;
-    st->time_base = k.time_base;
-    st->disposition = k.in->disposition;
-    k.out = st->index;
-    auto at = [&](double s) {
-      return av_rescale_q(file_start + std::llround(s * AV_TIME_BASE), AV_TIME_BASE_Q, k.time_base);
-    };
-    k.from = at(from_seconds);
-    k.to = at(to_seconds);
-    k.started = k.type != AVMEDIA_TYPE_VIDEO;
+    // The texts' tenths cannot say where a clip starts inside one.
+    st->time_base = type == AVMEDIA_TYPE_SUBTITLE || type == AVMEDIA_TYPE_DATA ? kClipTextTimeBase : in->time_base;
+    st->disposition = in->disposition;
+    written.push_back(false);
+    if (type == AVMEDIA_TYPE_VIDEO ? lead < 0 || oc->streams[lead]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO
+                                   : type == AVMEDIA_TYPE_AUDIO && lead < 0)
+      lead = st->index;
   }
-  for (unsigned i = 0; i < ic->nb_streams; ++i)
-    if (tracks[i].Copied() && !tracks[i].Text() &&
-        (lead < 0 || (tracks[i].type == AVMEDIA_TYPE_VIDEO && tracks[lead].type != AVMEDIA_TYPE_VIDEO)))
-      lead = static_cast<int>(i);
-  if (oc->nb_streams == 0)
-    return Failure(recording + ": has no streams to copy");
+  // The handling time bases are fixed now; the muxer may change the streams' own in the header.
+  std::vector<AVRational> time_bases;
+  for (unsigned i = 0; i < oc->nb_streams; ++i)
+    time_bases.push_back(oc->streams[i]->time_base);
 
   int err = avio_open(&oc->pb, temporary.TemporaryPath().c_str(), AVIO_FLAG_WRITE);
   if (err < 0)
@@ -300,204 +418,241 @@ ClipResult ExportClip(const std::string& recording, const std::string& out_path,
   if ((err = avformat_write_header(oc.get(), nullptr)) < 0)
     return Failure(out_path + ": " + AvError(err));
 
-  // A second early: the first video then lands on a keyframe shown before the start even when
-  // B-frames decode it ahead of its showing, and the demuxer takes every other stream back to
-  // a keyframe of its own at or before that one.
-  if (from_seconds > 1.0) {
-    const int64_t target = file_start + std::llround((from_seconds - 1.0) * AV_TIME_BASE);
-    if (avformat_seek_file(ic.get(), -1, INT64_MIN, target, target, 0) < 0)
-      avformat_seek_file(ic.get(), -1, INT64_MIN, target, INT64_MAX, 0);
-  }
-
-  auto seconds = [&](const Track& k, int64_t ts) { return ts * av_q2d(k.time_base) - file_start / double(AV_TIME_BASE); };
-  // A text that says nothing of how long it shows stays for a tenth.
-  auto text_end = [](const AVPacket* p) {
-    return p->pts + (p->duration > 0 ? p->duration : av_rescale_q(1, AVRational{1, 10}, kClipTextTimeBase));
-  };
-
-  // Writes one packet on the clip's timeline, which starts at the start mark; a text shows from
-  // the start at the earliest and up to `end` at the latest.
-  auto write = [&](Track& k, AVPacket* p, int64_t end) -> bool {
-    if (k.Text()) {
-      const int64_t shown = std::max(p->pts, k.from);
-      p->duration = std::min(text_end(p), end) - shown;
-      p->pts = p->dts = shown;
-    }
-    if (p->pts != AV_NOPTS_VALUE)
-      p->pts -= k.from;
-    if (p->dts != AV_NOPTS_VALUE)
-      p->dts -= k.from;
-    AVStream* st = oc->streams[k.out];
-    av_packet_rescale_ts(p, k.time_base, st->time_base);
-    p->stream_index = st->index;
-    p->pos = -1;
-    k.written = true;
-    const int e = av_interleaved_write_frame(oc.get(), p);
-    if (e < 0)
-      error = out_path + ": " + AvError(e);
-    return e >= 0;
-  };
-  auto write_held = [&](Track& k) -> bool {
-    for (PacketPtr& h : k.held)
-      if (!write(k, h.get(), k.to))
-        return false;
-    k.held.clear();
-    return true;
-  };
-  auto hold = [](Track& k, const AVPacket* p) { k.held.emplace_back(av_packet_clone(p)); };
-
-  // Texts are written once the pictures and the sound have been read whole past their end:
-  // should the recording end early, none then shows past the clip's end.
-  auto write_passed_texts = [&]() -> bool {
-    double passed = INFINITY;
-    for (const Track& k : tracks)
-      if (k.Copied() && !k.Text() && !k.done)
-        passed = std::min(passed, k.whole_until);
-    for (Track& k : tracks)
-      for (; k.Text() && !k.held.empty(); k.held.pop_front())
-        if (seconds(k, std::min(text_end(k.held.front().get()), k.to)) > passed ||
-            !write(k, k.held.front().get(), k.to))
-          break;
-    return error.empty();
-  };
-
   PacketPtr packet(av_packet_alloc());
   if (!packet)
     return Failure("out of memory");
-  bool ended_early = false;
-  for (;;) {
-    const int read = av_read_frame(ic.get(), packet.get());
-    if (read < 0) {
-      // The end of the file before the end of the index is an early end too.
-      if (read == AVERROR_EOF)
-        for (const Track& k : tracks)
-          ended_early |= k.Copied() && !k.Text() && !k.done && Indexed(k) && MoreToRead(k);
-      else
-        ended_early = true;
-      break;
-    }
-    AVPacket* p = packet.get();
-    Track& k = tracks[p->stream_index];
-    if (!k.Copied() || k.done || Pts(p) == AV_NOPTS_VALUE) {
-      av_packet_unref(p);
-      continue;
-    }
-    if (Damaged(k.in, p)) {
-      ended_early = true;
-      break;
-    }
-    if (p->dts != AV_NOPTS_VALUE)
-      k.last_dts = p->dts;
-    av_packet_rescale_ts(p, k.in->time_base, k.time_base);
-    const int64_t pts = Pts(p);
-    const double t = seconds(k, pts);
-    if (!k.Text())
-      k.whole_until = std::max(k.whole_until, seconds(k, (p->dts != AV_NOPTS_VALUE ? p->dts : pts) + p->duration));
-
-    if (k.type == AVMEDIA_TYPE_VIDEO) {
-      const bool key = p->flags & AV_PKT_FLAG_KEY;
-      if (!k.started) {
-        // The last keyframe shown at or before the start begins the stream; a picture read
-        // before any keyframe cannot be decoded.
-        if (key && pts <= k.from)
-          k.held.clear();
-        if (key || !k.held.empty())
-          hold(k, p);
-        // Pictures decoded after this one are shown after the start: no keyframe to come is.
-        k.started = (p->dts != AV_NOPTS_VALUE && p->dts > k.from) || (key && pts > k.from);
-        if (k.started && !write_held(k))
-          return Failure(error);
-      } else if (p->dts != AV_NOPTS_VALUE && p->dts >= k.to) {
-        // Everything decoded from here on is shown after the end.
-        k.done = true;
-        k.held.clear();
-      } else if (pts >= k.to) {
-        hold(k, p);  // shown after the end; kept only if a picture before the end follows it
-      } else if (!write_held(k) || !write(k, p, k.to)) {
-        return Failure(error);
-      }
-    } else if (k.type == AVMEDIA_TYPE_AUDIO) {
-      if (pts + p->duration <= k.from) {
-        // The packet before the span: a sound decoder makes each packet's first samples
-        // together with the one before.
-        k.held.clear();
-        hold(k, p);
-      } else if (pts >= k.to) {
-        k.done = true;
-        k.held.clear();
-      } else if (!write_held(k) || !write(k, p, k.to)) {
-        return Failure(error);
-      }
-    } else if (k.type == AVMEDIA_TYPE_DATA || p->size >= kMinTelemetrySampleBytes) {
-      // Empty text samples only close the text before them; the muxer writes its own.
-      if (pts <= k.from) {
-        k.held.clear();  // the one on screen at the start replaces any before it
-        if (text_end(p) > k.from)
-          hold(k, p);
-      } else if (pts >= k.to) {
-        k.done = true;
-      } else {
-        hold(k, p);
-      }
-    }
-    av_packet_unref(p);
-    if (!write_passed_texts())
-      return Failure(error);
-
-    if (static_cast<int>(&k - tracks.data()) == lead && progress &&
-        !progress(std::clamp((t - from_seconds) / (to_seconds - from_seconds), 0.0, 1.0))) {
-      ClipResult r = Failure("cancelled");
-      r.cancelled = true;
-      return r;
-    }
-    // Files interleave their streams closely: once the pictures and the sound are past the
-    // end and the texts have had a second more, nothing of the clip is left to read.
-    bool pictures_and_sound_done = true, all_done = true;
-    for (const Track& c : tracks) {
-      pictures_and_sound_done &= !c.Copied() || c.Text() || c.done;
-      all_done &= !c.Copied() || c.done;
-    }
-    if (pictures_and_sound_done && (all_done || t > to_seconds + 1.0))
-      break;
-  }
-
-  // Where the clip ends: at the end mark, at the recording's end, or where the pictures or the
-  // sound of a recording that ends early stop being whole.
-  double end = std::min(to_seconds, length);
-  if (ended_early) {
-    for (const Track& k : tracks)
-      if (k.Copied() && !k.Text() && !k.done && MoreToRead(k))
-        end = std::min(end, k.whole_until);
-    ended_early = end < std::min(to_seconds, length);
-  }
+  const double span_seconds = to_seconds - from_seconds;
+  // Where the clip ends on the timeline; earlier when a recording ends early.
+  double end = std::min(to_seconds, span.Seconds());
   ClipResult result;
-  if (ended_early) {
-    const std::string what = recording + ": ends early (damaged or cut short) at " + Tenths(std::max(end, 0.0)) + " s";
-    if (end <= from_seconds)
-      return Failure(what + ", before the clip's start; nothing was written");
-    result.warning = what + "; the clip holds " + Tenths(from_seconds) + " s to " + Tenths(end) + " s";
-    if (!keep_partial)
-      return Failure(result.warning + "; nothing was written");
+
+  for (std::size_t part_index = 0; part_index < parts.size(); ++part_index) {
+    const SpanPart& part = parts[part_index];
+    const SpanFile& file = files[part.file];
+    const std::string& recording = file.path;
+    AVFormatContext* ic = sources[part_index].ic.get();
+    const bool first_part = part_index == 0;
+    // The clip's time at the part's start.
+    const double part_base = file.offset + part.from - from_seconds;
+    const int64_t file_start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    std::vector<Track> tracks(ic->nb_streams);
+    for (std::size_t j = 0; j < sources[part_index].streams.size(); ++j) {
+      Track& k = tracks[sources[part_index].streams[j]];
+      k.in = ic->streams[sources[part_index].streams[j]];
+      k.type = k.in->codecpar->codec_type;
+      k.out = static_cast<int>(j);
+      k.time_base = time_bases[j];
+      auto at = [&](double s) {
+        return av_rescale_q(file_start + std::llround(s * AV_TIME_BASE), AV_TIME_BASE_Q, k.time_base);
+      };
+      k.from = at(part.from);
+      k.to = at(part.to);
+      k.shift = k.from - av_rescale_q(std::llround(part_base * AV_TIME_BASE), AV_TIME_BASE_Q, k.time_base);
+      k.started = k.type != AVMEDIA_TYPE_VIDEO;
+    }
+
+    // A second early: the first video then lands on a keyframe shown before the start even
+    // when B-frames decode it ahead of its showing, and the demuxer takes every other stream
+    // back to a keyframe of its own at or before that one.
+    if (part.from > 1.0) {
+      const int64_t target = file_start + std::llround((part.from - 1.0) * AV_TIME_BASE);
+      if (avformat_seek_file(ic, -1, INT64_MIN, target, target, 0) < 0)
+        avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0);
+    }
+
+    auto seconds = [&](const Track& k, int64_t ts) {
+      return ts * av_q2d(k.time_base) - file_start / double(AV_TIME_BASE);
+    };
+    // A text that says nothing of how long it shows stays for a tenth.
+    auto text_end = [](const AVPacket* p) {
+      return p->pts + (p->duration > 0 ? p->duration : av_rescale_q(1, AVRational{1, 10}, kClipTextTimeBase));
+    };
+
+    // Writes one packet on the clip's timeline; a text shows from the part's start at the
+    // earliest and up to `end` at the latest.
+    auto write = [&](Track& k, AVPacket* p, int64_t end_ts) -> bool {
+      if (k.Text()) {
+        const int64_t shown = std::max(p->pts, k.from);
+        p->duration = std::min(text_end(p), end_ts) - shown;
+        p->pts = p->dts = shown;
+      }
+      if (p->pts != AV_NOPTS_VALUE)
+        p->pts -= k.shift;
+      if (p->dts != AV_NOPTS_VALUE)
+        p->dts -= k.shift;
+      AVStream* st = oc->streams[k.out];
+      av_packet_rescale_ts(p, k.time_base, st->time_base);
+      p->stream_index = st->index;
+      p->pos = -1;
+      written[k.out] = true;
+      const int e = av_interleaved_write_frame(oc.get(), p);
+      if (e < 0)
+        error = out_path + ": " + AvError(e);
+      return e >= 0;
+    };
+    auto write_held = [&](Track& k) -> bool {
+      for (PacketPtr& h : k.held)
+        if (!write(k, h.get(), k.to))
+          return false;
+      k.held.clear();
+      return true;
+    };
+    auto hold = [](Track& k, const AVPacket* p) { k.held.emplace_back(av_packet_clone(p)); };
+
+    // Texts are written once the pictures and the sound have been read whole past their end:
+    // should the recording end early, none then shows past the clip's end.
+    auto write_passed_texts = [&]() -> bool {
+      double passed = INFINITY;
+      for (const Track& k : tracks)
+        if (k.Copied() && !k.Text() && !k.done)
+          passed = std::min(passed, k.whole_until);
+      for (Track& k : tracks)
+        for (; k.Text() && !k.held.empty(); k.held.pop_front())
+          if (seconds(k, std::min(text_end(k.held.front().get()), k.to)) > passed ||
+              !write(k, k.held.front().get(), k.to))
+            break;
+      return error.empty();
+    };
+
+    bool ended_early = false;
+    for (;;) {
+      const int read = av_read_frame(ic, packet.get());
+      if (read < 0) {
+        // The end of the file before the end of the index is an early end too.
+        if (read == AVERROR_EOF)
+          for (const Track& k : tracks)
+            ended_early |= k.Copied() && !k.Text() && !k.done && Indexed(k) && MoreToRead(k);
+        else
+          ended_early = true;
+        break;
+      }
+      AVPacket* p = packet.get();
+      Track& k = tracks[p->stream_index];
+      if (!k.Copied() || k.done || Pts(p) == AV_NOPTS_VALUE) {
+        av_packet_unref(p);
+        continue;
+      }
+      if (Damaged(k.in, p)) {
+        ended_early = true;
+        break;
+      }
+      if (p->dts != AV_NOPTS_VALUE)
+        k.last_dts = p->dts;
+      av_packet_rescale_ts(p, k.in->time_base, k.time_base);
+      const int64_t pts = Pts(p);
+      const double t = seconds(k, pts);
+      if (!k.Text())
+        k.whole_until = std::max(k.whole_until, seconds(k, (p->dts != AV_NOPTS_VALUE ? p->dts : pts) + p->duration));
+
+      if (k.type == AVMEDIA_TYPE_VIDEO) {
+        const bool key = p->flags & AV_PKT_FLAG_KEY;
+        if (!k.started) {
+          // The last keyframe shown at or before the start begins the stream; a picture read
+          // before any keyframe cannot be decoded.
+          if (key && pts <= k.from)
+            k.held.clear();
+          if (key || !k.held.empty())
+            hold(k, p);
+          // Pictures decoded after this one are shown after the start: no keyframe to come is.
+          k.started = (p->dts != AV_NOPTS_VALUE && p->dts > k.from) || (key && pts > k.from);
+          if (k.started && !write_held(k))
+            return Failure(error);
+        } else if (p->dts != AV_NOPTS_VALUE && p->dts >= k.to) {
+          // Everything decoded from here on is shown after the end.
+          k.done = true;
+          k.held.clear();
+        } else if (pts >= k.to) {
+          hold(k, p);  // shown after the end; kept only if a picture before the end follows it
+        } else if (!write_held(k) || !write(k, p, k.to)) {
+          return Failure(error);
+        }
+      } else if (k.type == AVMEDIA_TYPE_AUDIO) {
+        if (pts + p->duration <= k.from) {
+          // The packet before the clip: a sound decoder makes each packet's first samples
+          // together with the one before. Where a recording follows another, the sound before
+          // its start is the coder's lead-in, which would overlap the earlier one's last sound.
+          k.held.clear();
+          if (first_part)
+            hold(k, p);
+        } else if (pts >= k.to) {
+          k.done = true;
+          k.held.clear();
+        } else if (!write_held(k) || !write(k, p, k.to)) {
+          return Failure(error);
+        }
+      } else if (k.type == AVMEDIA_TYPE_DATA || p->size >= kMinTelemetrySampleBytes) {
+        // Empty text samples only close the text before them; the muxer writes its own.
+        if (pts <= k.from) {
+          k.held.clear();  // the one on screen at the start replaces any before it
+          if (text_end(p) > k.from)
+            hold(k, p);
+        } else if (pts >= k.to) {
+          k.done = true;
+        } else {
+          hold(k, p);
+        }
+      }
+      av_packet_unref(p);
+      if (!write_passed_texts())
+        return Failure(error);
+
+      if (k.out == lead && progress &&
+          !progress(std::clamp((part_base + t - part.from) / span_seconds, 0.0, 1.0))) {
+        ClipResult r = Failure("cancelled");
+        r.cancelled = true;
+        return r;
+      }
+      // Files interleave their streams closely: once the pictures and the sound are past the
+      // end and the texts have had a second more, nothing of the part is left to read.
+      bool pictures_and_sound_done = true, all_done = true;
+      for (const Track& c : tracks) {
+        pictures_and_sound_done &= !c.Copied() || c.Text() || c.done;
+        all_done &= !c.Copied() || c.done;
+      }
+      if (pictures_and_sound_done && (all_done || t > part.to + 1.0))
+        break;
+    }
+
+    // Where the part ends: at its end, at the recording's end, or where the pictures or the
+    // sound of a recording that ends early stop being whole.
+    double part_end = std::min(part.to, file.seconds);
+    if (ended_early) {
+      for (const Track& k : tracks)
+        if (k.Copied() && !k.Text() && !k.done && MoreToRead(k))
+          part_end = std::min(part_end, k.whole_until);
+      ended_early = part_end < std::min(part.to, file.seconds);
+    }
+    if (ended_early) {
+      end = file.offset + part_end;
+      const std::string what =
+          recording + ": ends early (damaged or cut short) at " + Tenths(std::max(part_end, 0.0)) + " s";
+      if (end <= from_seconds)
+        return Failure(what + ", before the clip's start; nothing was written");
+      result.warning = what + "; the clip holds " + Tenths(from_seconds) + " s to " + Tenths(end) + " s";
+      if (!keep_partial)
+        return Failure(result.warning + "; nothing was written");
+    }
+
+    // A video whose keyframe was never settled (the part ends soon after its start) keeps what
+    // it read; pictures held after the end, and sound held before the span, go.
+    for (Track& k : tracks) {
+      if (k.type == AVMEDIA_TYPE_VIDEO && k.Copied() && !k.started && !write_held(k))
+        return Failure(error);
+      if (!k.Text())
+        continue;
+      const int64_t last =
+          av_rescale_q(file_start + std::llround(part_end * AV_TIME_BASE), AV_TIME_BASE_Q, k.time_base);
+      for (PacketPtr& h : k.held)
+        if (h->pts < last && !write(k, h.get(), last))
+          return Failure(error);
+    }
+    if (ended_early)
+      break;
   }
 
-  // A video whose keyframe was never settled (the recording ends soon after the start) keeps
-  // what it read; pictures held after the end, and sound held before the span, go.
-  for (Track& k : tracks) {
-    if (k.type == AVMEDIA_TYPE_VIDEO && !k.started && !write_held(k))
-      return Failure(error);
-    if (!k.Text())
-      continue;
-    const int64_t last = av_rescale_q(file_start + std::llround(end * AV_TIME_BASE), AV_TIME_BASE_Q, k.time_base);
-    for (PacketPtr& h : k.held)
-      if (h->pts < last && !write(k, h.get(), last))
-        return Failure(error);
-  }
-  bool any = false;
-  for (const Track& k : tracks)
-    any |= k.written;
-  if (!any)
-    return Failure(recording + ": nothing to cut between " + std::to_string(from_seconds) + " s and " +
-                   std::to_string(to_seconds) + " s");
+  if (std::find(written.begin(), written.end(), true) == written.end())
+    return Failure(files[parts.front().file].path + ": nothing to cut between " + std::to_string(from_seconds) +
+                   " s and " + std::to_string(to_seconds) + " s");
   if ((err = av_write_trailer(oc.get())) < 0)
     return Failure(out_path + ": " + AvError(err));
   if ((err = avio_closep(&oc->pb)) < 0)

@@ -20,13 +20,13 @@ std::string CommentText(const std::string& name)
   return text;
 }
 
+}  // namespace
+
 bool PossiblePlace(double latitude, double longitude)
 {
   return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0 &&
          std::fabs(longitude) <= 180.0;
 }
-
-}  // namespace
 
 double SpeedMetresPerSecond(std::int32_t speed, std::int32_t unit)
 {

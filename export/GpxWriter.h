@@ -28,5 +28,8 @@ struct GpxLeftOut {
 // `left_out` (may be null) gets one entry per segment.
 std::string GpxDocument(const std::vector<GpxSegment>& segments, std::vector<GpxLeftOut>* left_out = nullptr);
 
+// Whether a position is one a place can have: finite, within +-90 and +-180 degrees.
+bool PossiblePlace(double latitude, double longitude);
+
 // Speed in metres per second of a speed in the given unit (0 km/h, else mph).
 double SpeedMetresPerSecond(std::int32_t speed, std::int32_t unit);

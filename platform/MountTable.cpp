@@ -203,3 +203,33 @@ std::optional<std::string> MountTable::LabelOf(const std::string& mount_point) c
   }
   return std::nullopt;
 }
+
+namespace {
+
+// Whether `path` is `mount_point` or lies below it.
+bool Under(const std::string& path, const std::string& mount_point)
+{
+  if (mount_point == "/")
+    return true;
+  return path.starts_with(mount_point) && (path.size() == mount_point.size() || path[mount_point.size()] == '/');
+}
+
+}  // namespace
+
+std::optional<MountPlace> MountTable::PlaceOf(const std::string& path) const
+{
+  std::error_code ec;
+  std::string real = std::filesystem::canonical(path, ec).string();
+  if (ec)
+    real = std::filesystem::absolute(path, ec).lexically_normal().string();
+  const auto entries = Read();
+  const MountEntry* mount = nullptr;
+  if (entries)
+    for (const MountEntry& entry : *entries)
+      if (Under(real, entry.mount_point) && (!mount || entry.mount_point.size() >= mount->mount_point.size()))
+        mount = &entry;
+  if (!mount)
+    return std::nullopt;
+  const std::string folder = mount->mount_point == "/" ? real : real.substr(mount->mount_point.size());
+  return MountPlace{Label(*mount).value_or(""), Uuid(*mount).value_or(""), folder.empty() ? "/" : folder};
+}

@@ -12,6 +12,14 @@ struct MountEntry {
   std::string fstype;
 };
 
+// Where a path lies: the filesystem mounted there, its label and UUID (empty when it gives
+// none), and the path's place below the mount point ("/" for the mount point itself).
+struct MountPlace {
+  std::string label;
+  std::string uuid;
+  std::string folder;
+};
+
 // The mounted filesystems and their labels. A mounted filesystem plays the part of a
 // drive: its mount point is the drive root and its filesystem label the volume label.
 //
@@ -45,6 +53,10 @@ public:
   // The label of the filesystem visible at a mount point (the last mount on it wins,
   // as it hides the earlier ones); nullopt when nothing is mounted there.
   std::optional<std::string> LabelOf(const std::string& mount_point) const;
+
+  // The filesystem `path` lies on (its real path, links resolved; the deepest mount, the last of
+  // equal ones as it hides the others); nullopt when the table cannot be read.
+  std::optional<MountPlace> PlaceOf(const std::string& path) const;
 
   // Parses one mountinfo line; nullopt for a malformed line.
   static std::optional<MountEntry> ParseLine(const std::string& line);

@@ -10,8 +10,11 @@
 #include "CardOverview.h"
 #include "ClipExport.h"
 #include "CsvWriter.h"
+#include "EvidenceVideo.h"
+#include "EvidenceFolder.h"
 #include "IndexStore.h"
 #include "RecordingClock.h"
+#include "RecordingSpan.h"
 #include "Snapshot.h"
 #include "TelemetryExport.h"
 #include "TemporaryOutput.h"
@@ -45,9 +48,12 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 constexpr char kUsageText[] =
-    "usage: tavro-export gpx|csv [-y] [--keep-order] OUT FILE...\n"
-    "       tavro-export clip --from S --to S [-y] [--partial] OUT FILE\n"
+    "usage: tavro-export gpx|kml|csv [-y] [--keep-order] OUT FILE...\n"
+    "       tavro-export clip --from S --to S [-y] [--partial] OUT FILE...\n"
     "       tavro-export snapshot --at S [-y] OUT-PREFIX FILE\n"
+    "       tavro-export video --from S --to S [--layout pip|side] [-y] OUT FILE...\n"
+    "       tavro-export evidence --from S --to S DIR FILE...\n"
+    "       tavro-export verify DIR\n"
     "       tavro-export index [--cache DIR] PATH\n"
     "       tavro-export drives [--format csv|json] [--cache DIR] PATH\n"
     "       tavro-export events [--from DATE] [--to DATE] [--kind KIND]... [--format csv|json] [--cache DIR] PATH\n"
@@ -59,9 +65,18 @@ constexpr char kHelpText[] =
     "Evidence exports of TAVRO Viewer recordings.\n"
     "\n"
     "  gpx       the GPS track of the recordings as GPX 1.1, one segment each\n"
+    "  kml       the route (KML 2.2, a timed gx:Track with speeds) and a placemark per event\n"
     "  csv       their whole telemetry as a table, a row per tenth of a second\n"
-    "  clip      the span from --from to --to as mp4, every stream copied as recorded\n"
+    "  clip      the span from --from to --to as mp4, every stream copied as recorded; several\n"
+    "            consecutive recordings of a drive are one timeline from the first one's start\n"
     "  snapshot  each camera's picture at --at as OUT-PREFIX_front.png (and _rear.png)\n"
+    "  video     the span from --from to --to rendered as one H.264 mp4: the front camera, the\n"
+    "            second one in its corner (pip) or beside it (side), a caption band with the\n"
+    "            local time, speed, GPS position and recording; the sound and the telemetry\n"
+    "            texts (as subtitles) kept. Consecutive recordings make one timeline\n"
+    "  evidence  a new folder DIR with the clip, snapshots at --from, GPX, KML, CSV, report.html\n"
+    "            and manifest.json (SHA-256 of the sources and of every file)\n"
+    "  verify    hashes the files of an evidence folder, and its sources where reachable, again\n"
     "  index     builds or updates the index of a card root or folder of recordings\n"
     "  drives    one row per drive on the card, newest first\n"
     "  events    one row per event on the card, newest first\n"
@@ -71,6 +86,7 @@ constexpr char kHelpText[] =
     "  -y            replace an existing output\n"
     "  --keep-order  take the recordings in the order given, not by their start times\n"
     "  --partial     write the clip up to where a damaged or cut-short recording ends\n"
+    "  --layout      pip (the default) or side\n"
     "  --            ends the options: later arguments are files even when they start with -\n"
     "\n"
     "  PATH          a card's root folder or a folder of recordings; drives, events and near index\n"
@@ -83,8 +99,9 @@ constexpr char kHelpText[] =
     "  --cache       the folder of the index (default $XDG_CACHE_HOME/tavro-viewer, else\n"
     "                ~/.cache/tavro-viewer)\n"
     "\n"
-    "Exit status: 0 done, 1 the export failed or the index is not complete (a recording could\n"
-    "not be read, or indexing was interrupted), 2 wrong command line.\n";
+    "Exit status: 0 done, 1 the export failed, the index is not complete (a recording could\n"
+    "not be read, or indexing was interrupted) or verify found a file that differs or is\n"
+    "missing, 2 wrong command line.\n";
 
 int Usage(const std::string& why)
 {
@@ -584,7 +601,7 @@ int main(int argc, char** argv)
     return Usage(why);
   CommandLine line;
 
-  if (command == "gpx" || command == "csv") {
+  if (command == "gpx" || command == "kml" || command == "csv") {
     if (!ReadCommandLine(args, {.flags = {"-y", "--keep-order"}, .output_first = true}, line, &why))
       return Usage(why);
     if (line.files.size() < 2)
@@ -596,8 +613,10 @@ int main(int argc, char** argv)
     if (!line.flags.count("--keep-order"))
       OrderByStart(recordings);
     std::vector<std::string> notes;
-    const bool ok = ExportTelemetry(command == "gpx" ? TelemetryFormat::Gpx : TelemetryFormat::Csv, out, recordings,
-                                    &why, &notes);
+    const TelemetryFormat format = command == "gpx"   ? TelemetryFormat::Gpx
+                                   : command == "kml" ? TelemetryFormat::Kml
+                                                      : TelemetryFormat::Csv;
+    const bool ok = ExportTelemetry(format, out, recordings, &why, &notes);
     for (const std::string& note : notes)
       std::fprintf(stderr, "tavro-export: %s\n", note.c_str());
     return ok ? 0 : Failed(why);
@@ -606,15 +625,19 @@ int main(int argc, char** argv)
     if (!ReadCommandLine(args, {.positions = {"--from", "--to"}, .flags = {"-y", "--partial"}, .output_first = true}, line,
                          &why))
       return Usage(why);
-    if (line.files.size() != 2)
-      return Usage("give the output file and one recording");
+    if (line.files.size() < 2)
+      return Usage("give the output file and at least one recording");
     const double from = line.positions["--from"], to = line.positions["--to"];
     if (to <= from)
       return Usage("--to must be after --from");
-    if (const std::string problem = OutputProblem({line.files[0]}, {line.files[1]}, line.flags.count("-y"));
+    const std::vector<std::string> recordings(line.files.begin() + 1, line.files.end());
+    if (const std::string problem = OutputProblem({line.files[0]}, recordings, line.flags.count("-y"));
         !problem.empty())
       return Usage(problem);
-    const ClipResult result = ExportClip(line.files[1], line.files[0], from, to, {}, line.flags.count("--partial"));
+    RecordingSpan span;
+    if (!span.Open(recordings, &why))
+      return Failed(why);
+    const ClipResult result = ExportClip(span, line.files[0], from, to, {}, line.flags.count("--partial"));
     if (!result.ok)
       return Failed(result.error);
     if (!result.warning.empty())
@@ -637,6 +660,90 @@ int main(int argc, char** argv)
       return Failed(result.error);
     for (const std::string& file : result.files)
       std::printf("%s\n", file.c_str());
+    return 0;
+  }
+  if (command == "video") {
+    if (!ReadCommandLine(args, {.positions = {"--from", "--to"}, .flags = {"-y"}, .values = {"--layout"},
+                                .output_first = true},
+                         line, &why))
+      return Usage(why);
+    if (line.files.size() < 2)
+      return Usage("give the output file and at least one recording");
+    EvidenceVideoRequest request;
+    request.from = line.positions["--from"];
+    request.to = line.positions["--to"];
+    if (request.to <= request.from)
+      return Usage("--to must be after --from");
+    const std::string layout = line.values.count("--layout") ? line.values["--layout"].front() : "pip";
+    if (layout != "pip" && layout != "side")
+      return Usage("--layout is pip or side");
+    request.layout = layout == "side" ? EvidenceLayout::SideBySide : EvidenceLayout::PictureInPicture;
+    const std::string out = line.files[0];
+    request.recordings.assign(line.files.begin() + 1, line.files.end());
+    if (const std::string problem = OutputProblem({out}, request.recordings, line.flags.count("-y")); !problem.empty())
+      return Usage(problem);
+    OrderByStart(request.recordings);
+    // A running percentage on a terminal, every tenth of the way otherwise.
+    const bool terminal = ::isatty(2);
+    int shown = -1;
+    const EvidenceVideoResult result = ExportEvidenceVideo(request, out, [&](double fraction) {
+      const int percent = static_cast<int>(fraction * 100);
+      if (shown < 0 || (terminal ? percent != shown : percent / 10 != shown / 10)) {
+        shown = percent;
+        std::fprintf(stderr, terminal ? "\rtavro-export: rendering %s: %d%%" : "tavro-export: rendering %s: %d%%\n",
+                     out.c_str(), percent);
+      }
+      return true;
+    });
+    if (terminal && shown >= 0)
+      std::fputc('\n', stderr);
+    for (const std::string& note : result.notes)
+      std::fprintf(stderr, "tavro-export: %s\n", note.c_str());
+    if (!result.ok)
+      return Failed(result.error);
+    std::printf("%s\n", out.c_str());
+    return 0;
+  }
+  if (command == "evidence") {
+    if (!ReadCommandLine(args, {.positions = {"--from", "--to"}, .output_first = true}, line, &why))
+      return Usage(why);
+    if (line.files.size() < 2)
+      return Usage("give the new folder and at least one recording");
+    const double from = line.positions["--from"], to = line.positions["--to"];
+    if (to <= from)
+      return Usage("--to must be after --from");
+    const std::vector<std::string> recordings(line.files.begin() + 1, line.files.end());
+    if (std::string problem = OutputNamesInput(line.files[0], recordings); !problem.empty())
+      return Usage(problem);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(line.files[0], ec).type() != std::filesystem::file_type::not_found)
+      return Usage(line.files[0] + ": exists; evidence goes into a new folder");
+    RecordingSpan span;
+    if (!span.Open(recordings, &why))
+      return Failed(why);
+    const EvidenceResult result = ExportEvidence(span, from, to, line.files[0], "tavro-export", TAVRO_VERSION);
+    for (const std::string& note : result.notes)
+      std::fprintf(stderr, "tavro-export: %s\n", note.c_str());
+    if (!result.ok)
+      return Failed(result.error);
+    std::printf("%s\n", line.files[0].c_str());
+    return 0;
+  }
+  if (command == "verify") {
+    if (!ReadCommandLine(args, {}, line, &why))
+      return Usage(why);
+    if (line.files.size() != 1)
+      return Usage("give one evidence folder");
+    const VerifyResult result = VerifyEvidence(line.files[0]);
+    if (!result.readable)
+      return Failed(result.error);
+    for (const std::string& note : result.notes)
+      std::fprintf(stderr, "tavro-export: %s\n", note.c_str());
+    for (const std::string& problem : result.problems)
+      std::fprintf(stderr, "tavro-export: %s\n", problem.c_str());
+    if (!result.problems.empty())
+      return Failed(line.files[0] + ": " + std::to_string(result.problems.size()) + " of the files do not match");
+    std::printf("%s: %d files match the manifest\n", line.files[0].c_str(), result.checked);
     return 0;
   }
   if (command == "index" || command == "drives" || command == "events" || command == "near")

@@ -325,11 +325,11 @@ private:
                 drawn->width = c->width;
                 drawn->height = c->height;
                 if ((err = av_frame_get_buffer(drawn, 0)) < 0) return err;
-                DrawTestPicture(drawn, cameras_[i], o.next, spec_.fps, spec_.textured);
+                DrawTestPicture(drawn, cameras_[i], spec_.firstFrame + o.next, spec_.fps, spec_.textured);
                 err = sws_scale(o.converter.get(), drawn->data, drawn->linesize, 0, c->height, f->data, f->linesize);
                 if (err < 0) return err;
             } else {
-                DrawTestPicture(f, cameras_[i], o.next, spec_.fps, spec_.textured);
+                DrawTestPicture(f, cameras_[i], spec_.firstFrame + o.next, spec_.fps, spec_.textured);
             }
             if (c->flags & AV_CODEC_FLAG_QSCALE) f->quality = c->global_quality;
             f->pts = o.next++;

@@ -51,6 +51,9 @@ struct RecordingSpec {
     // 0, 1 or 2 video streams, in file order: front camera first, then the second camera.
     std::vector<VideoSize> videos = {VideoSize{}};
     int fps = 10;
+    // The number the test picture's counter shows on the first frame: a recording that
+    // continues another counts on from the other's last frame.
+    int64_t firstFrame = 0;
     int gopFrames = 10;  // keyframe interval; short so that seeks land quickly
     bool audio = false;
     int audioSampleRate = 44100;

@@ -16,16 +16,26 @@ QString ExportGpsTrack(QWidget* parent, const std::vector<std::string>& recordin
   if (recordings.empty())
     return {};
   const QString gpx = QStringLiteral("GPS track (*.gpx)");
+  const QString kml = QStringLiteral("KML (*.kml)");
   const QString csv = QStringLiteral("Telemetry table (*.csv)");
   QString filter = gpx;
   const QString suggested =
       QDir::home().filePath(QString::fromStdString(RecordingBaseName(recordings.front())) + QStringLiteral(".gpx"));
   QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export GPS track"), suggested,
-                                              gpx + QStringLiteral(";;") + csv, &filter);
+                                              gpx + QStringLiteral(";;") + kml + QStringLiteral(";;") + csv, &filter);
   if (path.isEmpty())
     return {};
-  const bool asCsv = filter == csv || path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-  const QString extension = asCsv ? QStringLiteral(".csv") : QStringLiteral(".gpx");
+  // The type chosen, unless the name says another.
+  TelemetryFormat format = filter == csv ? TelemetryFormat::Csv : filter == kml ? TelemetryFormat::Kml : TelemetryFormat::Gpx;
+  if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+    format = TelemetryFormat::Csv;
+  else if (path.endsWith(QStringLiteral(".kml"), Qt::CaseInsensitive))
+    format = TelemetryFormat::Kml;
+  else if (path.endsWith(QStringLiteral(".gpx"), Qt::CaseInsensitive))
+    format = TelemetryFormat::Gpx;
+  const QString extension = format == TelemetryFormat::Csv   ? QStringLiteral(".csv")
+                            : format == TelemetryFormat::Kml ? QStringLiteral(".kml")
+                                                             : QStringLiteral(".gpx");
   const bool named = !QFileInfo(path).suffix().isEmpty();
   if (!named)
     path += extension;
@@ -34,7 +44,7 @@ QString ExportGpsTrack(QWidget* parent, const std::vector<std::string>& recordin
   std::string error;
   std::vector<std::string> notes;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = ExportTelemetry(asCsv ? TelemetryFormat::Csv : TelemetryFormat::Gpx,
+  const bool ok = ExportTelemetry(format,
                                   QFile::encodeName(path).toStdString(), recordings, &error, &notes);
   QApplication::restoreOverrideCursor();
   if (!ok)

@@ -1,5 +1,6 @@
 // "Export GPS track...": asks where to write the track of the given recordings (in this order,
-// one segment each) and writes GPX or, when the CSV type is chosen, the whole telemetry as CSV.
+// one segment each) and writes GPX, KML (route and events) when that type is chosen, or the
+// whole telemetry as CSV.
 #pragma once
 
 #include <QString>

@@ -6,6 +6,7 @@
 #include "ExportFixture.h"
 
 #include "ClipExport.h"
+#include "RecordingSpan.h"
 #include "TelemetryScan.h"
 #include "TelemetryScript.h"
 #include "TestPicture.h"
@@ -35,6 +36,10 @@ struct StreamReading {
   double first = NAN;        // when the first picture, sound or text shows, seconds
   double end = NAN;          // when the last one ends
   int64_t first_picture = -1, last_picture = -1;  // frame numbers drawn into the pictures
+  int picture_breaks = 0;  // pictures whose number is not the one before plus one
+  // The largest gap or overlap between one picture, sound frame or text and the next (its start
+  // against the end of the one before), seconds.
+  double worst_seam = 0;
 };
 
 struct FileReading {
@@ -85,12 +90,16 @@ FileReading ReadFile(const std::string& path)
       s.errors += frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT);
       if (std::isnan(s.first))
         s.first = frame->pts * tb;
+      else
+        s.worst_seam = std::max(s.worst_seam, std::fabs(frame->pts * tb - s.end));
       s.end = frame->pts * tb + frame->pkt_duration * tb;
       if (s.type == AVMEDIA_TYPE_AUDIO) {
         s.end = frame->pts * tb + frame->nb_samples / double(frame->sample_rate);
       } else {
         ++s.pictures;
-        s.last_picture = PictureNumber(frame);
+        const int64_t number = PictureNumber(frame);
+        s.picture_breaks += s.first_picture >= 0 && number != s.last_picture + 1;
+        s.last_picture = number;
         if (s.first_picture < 0)
           s.first_picture = s.last_picture;
       }
@@ -113,6 +122,8 @@ FileReading ReadFile(const std::string& path)
       const double tb = av_q2d(ic->streams[i]->time_base);
       if (std::isnan(s.first))
         s.first = packet->pts * tb;
+      else
+        s.worst_seam = std::max(s.worst_seam, std::fabs(packet->pts * tb - s.end));
       s.end = (packet->pts + packet->duration) * tb;
     }
     av_packet_unref(packet);
@@ -321,6 +332,122 @@ TEST_F(ExportFixture, ARecordingCutShortEndsTheClipAtItsLastWholePacketsOnlyWhen
   {
     SCOPED_TRACE("where a packet begins");
     check(damage.pos);
+  }
+}
+
+// Two consecutive recordings of a drive, the second's pictures, sound and texts going on from
+// the first's, as a camera writes them (keyframes lined up, no B-frames) and as the ffmpeg tool
+// writes them (each camera its own keyframe interval, up to 250, and B-frames).
+TEST_F(ExportFixture, AClipAcrossTwoRecordingsRunsOnWithoutAGapOrOverlapInAnyStream)
+{
+  struct Case {
+    const char* name;
+    recgen::RecordingSpec spec;  // of each recording
+    double from, to;             // on the timeline; the recordings meet at the spec's duration
+  };
+  std::vector<Case> cases;
+  cases.push_back({"camera", TwoCameras(3, 10, 10), 1.5, 4.5});
+  cases.push_back({"ffmpeg", TwoCameras(10, 30, 250), 8.2, 12.5});
+  cases.back().spec.videos[1].gopFrames = 90;
+  cases.back().spec.bFrames = 3;
+
+  auto check = [&](const Case& c) {
+    const double length = c.spec.durationSeconds;
+    recgen::RecordingSpec second = c.spec;
+    second.firstFrame = std::llround(length * c.spec.fps);
+    second.script.startSeconds = length;
+    char name[32];
+    std::snprintf(name, sizeof name, "20261210_1000%02d_N.mp4", int(length));
+    const std::string a = Write(std::string(c.name) + "/20261210_100000_N.mp4", c.spec);
+    const std::string b = Write(std::string(c.name) + "/" + name, second);
+    RecordingSpan span;
+    std::string error;
+    ASSERT_TRUE(span.Open({a, b}, &error)) << error;
+    ASSERT_NEAR(span.Files()[1].offset, length, 1e-6);
+
+    const std::string clip = (dir_ / (std::string(c.name) + "-clip.mp4")).string();
+    const ClipResult result = ExportClip(span, clip, c.from, c.to);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.warning.empty());
+    EXPECT_DOUBLE_EQ(result.start, c.from);
+    EXPECT_DOUBLE_EQ(result.end, c.to);
+
+    const double span_seconds = c.to - c.from;
+    const double frame = 1.0 / c.spec.fps;
+    const FileReading read = ReadFile(clip);
+    ASSERT_TRUE(read.opened);
+    EXPECT_NEAR(read.duration, span_seconds, frame);
+    ASSERT_EQ(read.streams.size(), 4u);
+    for (size_t i = 0; i < read.streams.size(); ++i) {
+      SCOPED_TRACE(i);
+      const StreamReading& s = read.streams[i];
+      EXPECT_EQ(s.errors, 0);
+      EXPECT_NEAR(s.first, 0.0, frame);
+      EXPECT_NEAR(s.end, span_seconds, frame);
+      // A sound frame is 1024 samples (23 ms); the join may cut one short.
+      EXPECT_LE(s.worst_seam, s.type == AVMEDIA_TYPE_AUDIO ? 1024.0 / 44100 : frame + 1e-6);
+      if (s.type != AVMEDIA_TYPE_VIDEO)
+        continue;
+      EXPECT_EQ(s.pictures, s.shown_packets);
+      EXPECT_EQ(s.first_picture, std::llround(c.from * c.spec.fps));
+      EXPECT_EQ(s.last_picture, std::llround(c.to * c.spec.fps) - 1);
+      EXPECT_EQ(s.picture_breaks, 0) << "the frame numbers run on across the join";
+    }
+
+    std::vector<TelemetryText> copied;
+    double seconds = 0;
+    ASSERT_EQ(ScanTelemetryTexts(clip, copied, seconds), ScanResult::Complete);
+    const int first_tick = static_cast<int>(std::floor(c.from * 10 + 1e-9));
+    const int end_tick = static_cast<int>(std::ceil(c.to * 10 - 1e-9));
+    ASSERT_EQ(copied.size(), size_t(end_tick - first_tick));
+    for (size_t t = 0; t < copied.size(); ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(copied[t].tick, int(t));
+      EXPECT_EQ(copied[t].text, recgen::ScriptedText(c.spec.script, c.spec.form, first_tick + int(t)));
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directory(dir_ / c.name);
+    check(c);
+  }
+}
+
+TEST_F(ExportFixture, RecordingsCodedDifferentlyAreNotJoinedAndTheRefusalNamesTheStream)
+{
+  const recgen::RecordingSpec spec = TwoCameras(2, 10, 10);
+  const std::string a = Write("20261210_100000_N.mp4", spec);
+  recgen::RecordingSpec bigger = spec;
+  bigger.videos[1] = {320, 180};
+  recgen::RecordingSpec silent = spec;
+  silent.audio = false;
+  recgen::RecordingSpec stereo = spec;
+  stereo.audioChannels = 2;
+  const struct {
+    const char* name;
+    recgen::RecordingSpec spec;
+    std::string why;
+  } cases[] = {
+      {"bigger", bigger, "the second video differs (320x180, not 160x90)"},
+      {"silent", silent,
+       "the first has front video, second video, sound, telemetry track, the other front video, second video, "
+       "telemetry track"},
+      {"stereo", stereo, "the sound differs (2 channels, not 1 channels)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directory(dir_ / c.name);
+    const std::string b = Write(std::string(c.name) + "/20261210_100002_N.mp4", c.spec);
+    RecordingSpan span;
+    std::string error;
+    ASSERT_TRUE(span.Open({a, b}, &error)) << error;
+    const std::string clip = (dir_ / c.name / "clip.mp4").string();
+    const ClipResult result = ExportClip(span, clip, 1, 3);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "cannot join " + a + " and " + b + " by stream copy: " + c.why);
+    EXPECT_FALSE(std::filesystem::exists(clip));
+    // Within the first recording alone there is nothing to join.
+    EXPECT_TRUE(ExportClip(span, clip, 0.5, 1.5).ok);
   }
 }
 

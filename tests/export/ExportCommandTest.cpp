@@ -2,6 +2,8 @@
 // non-zero status, nothing written, on bad input.
 #include "ExportFixture.h"
 
+#include "TelemetryScan.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -40,11 +42,14 @@ TEST_F(ExportFixture, CommandWritesEachExport)
   EXPECT_EQ(Export("gpx " + d + "t.gpx " + rec).status, 0);
   EXPECT_EQ(Export("csv " + d + "t.csv " + rec + " " + rec).status, 0);
   EXPECT_EQ(Export("clip --from 0:01 --to 2.5 " + d + "c.mp4 " + rec).status, 0);
+  const CommandRun video = Export("video --from 0.5 --to 2.5 --layout side " + d + "v.mp4 " + rec);
+  EXPECT_EQ(video.status, 0) << video.output;
+  EXPECT_EQ(video.output.substr(video.output.size() - (d.size() + 6)), d + "v.mp4\n");
   const CommandRun snapshot = Export("snapshot --at 1.5 " + d + "s " + rec);
   EXPECT_EQ(snapshot.status, 0);
   EXPECT_EQ(snapshot.output, d + "s_front.png\n" + d + "s_rear.png\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"20261210_100001_N.mp4", "c.mp4", "s_front.png", "s_rear.png",
-                                               "t.csv", "t.gpx"}));
+                                               "t.csv", "t.gpx", "v.mp4"}));
   // Square pixels, as the video has: pHYs says 1:1 (unit unknown), not 0:1.
   for (const char* png : {"s_front.png", "s_rear.png"}) {
     std::ifstream in(dir_ / png, std::ios::binary);
@@ -82,6 +87,10 @@ TEST_F(ExportFixture, CommandRefusesBadInputClearlyAndWritesNothing)
       {"snapshot --at 100 " + d + "s " + rec, 1, rec + ": 00:01:40.0 is after the recording's end (2.0 s)"},
       {"gpx " + d + "o.gpx", 2, "give the output file and at least one recording"},
       {"burn " + rec, 2, "unknown command \"burn\""},
+      {"video --from 0 --to 1 --layout diagonal " + d + "v.mp4 " + rec, 2, "--layout is pip or side"},
+      {"video --from 0 --to 1 " + d + "v.mp4 " + rec + " " + plain, 1,
+       rec + ": its name carries no start time"},
+      {"video --from 5 --to 6 " + d + "v.mp4 " + rec, 1, "the recordings end before 5.0 s (2.0 s long)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -119,6 +128,7 @@ TEST_F(ExportFixture, CommandNeverWritesOverAnInputAndReplacesOnlyWithY)
       {"gpx -y " + d + "hardlink.mp4 " + next + " " + rec, d + "hardlink.mp4: is the recording " + rec},
       {"clip -y --from 1 --to 2 " + rec + " " + rec, rec + ": is the recording " + rec},
       {"snapshot -y --at 1 " + d + "shot " + rec, d + "shot_front.png: is the recording " + rec},
+      {"video -y --from 0 --to 1 " + d + "symlink.mp4 " + next + " " + rec, d + "symlink.mp4: is the recording " + rec},
   };
   std::filesystem::create_symlink(rec, dir_ / "shot_front.png");
   for (const auto& c : cases) {
@@ -265,6 +275,34 @@ TEST_F(ExportFixture, CommandSaysWhatACutShortRecordingLost)
   EXPECT_EQ(partial.status, 0) << partial.output;
   EXPECT_NE(partial.output.find("tavro-export: " + cut + ": ends early"), std::string::npos) << partial.output;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "c.mp4"));
+}
+
+}  // namespace
+
+namespace {
+
+// A clip of consecutive recordings takes their timeline; recordings that do not continue one
+// another are refused with the gap, and nothing is written.
+TEST_F(ExportFixture, CommandClipsAcrossConsecutiveRecordingsOnly)
+{
+  const std::string a = Write("20261210_100001_N.mp4", Drive(TelemetryForm::Csv, 2));
+  const std::string b = Write("20261210_100003_N.mp4", Drive(TelemetryForm::Csv, 2, 2));
+  const std::string late = Write("20261210_100020_N.mp4", Drive(TelemetryForm::Csv, 2));
+  const std::string d = dir_.string() + "/";
+  const CommandRun joined = Export("clip --from 1.5 --to 3 " + d + "c.mp4 " + a + " " + b);
+  EXPECT_EQ(joined.status, 0) << joined.output;
+  std::vector<TelemetryText> texts;
+  double seconds = 0;
+  ASSERT_EQ(ScanTelemetryTexts(d + "c.mp4", texts, seconds), ScanResult::Complete);
+  EXPECT_NEAR(seconds, 1.5, 0.1);
+  EXPECT_EQ(texts.size(), 15u);
+
+  const CommandRun gap = Export("clip --from 1.5 --to 3 " + d + "g.mp4 " + b + " " + late);
+  EXPECT_EQ(gap.status, 1);
+  EXPECT_NE(gap.output.find("tavro-export: " + late + " does not continue " + b + ": it starts 15.0 s after"),
+            std::string::npos)
+      << gap.output;
+  EXPECT_FALSE(std::filesystem::exists(d + "g.mp4"));
 }
 
 }  // namespace

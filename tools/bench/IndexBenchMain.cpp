@@ -2,12 +2,9 @@
 //
 //   tavro-index-bench [--dir DIR]
 //
-// 1. A cold index of a generated card of 600 one-minute recordings (20 drives of 30 minutes;
-//    160x90 video at 5 fps, one telemetry text per tenth; no sound, whose coding would make
-//    the generation slow) read through a simulated SD
-//    card: each read call costs 1 ms and each byte 1/20 MB/s on top of the measured time. The
-//    scan's read calls and bytes are counted from the kernel's per-thread I/O counters
-//    (/proc/thread-self/io: syscr, rchar) around each scan.
+// 1. A cold index of the benchmarks' card (BenchCard.h) read through a simulated SD card: each
+//    read call and byte costs what BenchCard.h says, on top of the measured time. The scan's
+//    read calls and bytes are counted from the kernel's per-thread I/O counters around each scan.
 // 2. The second look at the same card: a pass that finds every recording unchanged (no
 //    recording opened), then listing its drives from the index.
 // 3. A folder of 5,000 recordings already in the index (links to one generated recording under
@@ -17,11 +14,11 @@
 // The recordings are generated once into DIR (default ./tavro-index-bench) and kept for later
 // runs; the index is made anew in DIR/cache at every run.
 
+#include "BenchCard.h"
 #include "CardIndexer.h"
 #include "CardKey.h"
 #include "CardListing.h"
 #include "CardOverview.h"
-#include "CardWriter.h"
 #include "IndexStore.h"
 
 extern "C" {
@@ -31,82 +28,23 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRecordings = 600;
-constexpr int kDriveMinutes = 30;
-constexpr int kGapMinutes = 10;
 constexpr int kFolderRecordings = 5000;
-constexpr double kSecondsPerReadCall = 0.001;
-constexpr double kBytesPerSecond = 20e6;
 
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-struct ThreadIo {
-  long long calls = 0;
-  long long bytes = 0;
-};
-
-// This thread's read calls and bytes so far.
-ThreadIo ReadIo()
-{
-  ThreadIo io;
-  std::ifstream in("/proc/thread-self/io");
-  std::string key;
-  long long value;
-  while (in >> key >> value) {
-    if (key == "rchar:")
-      io.bytes = value;
-    else if (key == "syscr:")
-      io.calls = value;
-  }
-  return io;
-}
-
-// "YYYYMMDD_HHMMSS" of 2026-03-14 00:00 plus `minutes`, days carried.
-std::string Stamp(int minutes)
-{
-  char text[32];
-  std::snprintf(text, sizeof text, "202603%02d_%02d%02d00", 14 + minutes / 1440, minutes / 60 % 24, minutes % 60);
-  return text;
-}
-
-bool Generate(const fs::path& card)
-{
-  fs::create_directories(card / "ory_rec");
-  for (int i = 0; i < kRecordings; ++i) {
-    const int drive = i / kDriveMinutes, minute = i % kDriveMinutes;
-    const fs::path path = card / "ory_rec" / (Stamp(8 * 60 + drive * (kDriveMinutes + kGapMinutes) + minute) + "_N.mp4");
-    if (fs::exists(path))
-      continue;
-    recgen::RecordingSpec spec;
-    spec.durationSeconds = 60;
-    spec.videos = {{160, 90}};
-    spec.fps = 5;
-    spec.gopFrames = 25;
-    spec.script.startSeconds = minute * 60;
-    const fs::path partial = path.string() + ".part";
-    if (recgen::WriteRecording(partial.string(), spec) != 0)
-      return false;
-    fs::rename(partial, path);
-    if (i % 50 == 0)
-      std::fprintf(stderr, "tavro-index-bench: generated %d/%d\n", i, kRecordings);
-  }
-  return true;
-}
-
 struct Pass {
   IndexReport report;
   double seconds = 0;
   int scans = 0;
-  ThreadIo io;  // of the scans
+  benchcard::ThreadIo io;  // of the scans
 };
 
 Pass Index(const std::string& store, const std::string& root)
@@ -114,14 +52,14 @@ Pass Index(const std::string& store, const std::string& root)
   Pass pass;
   CardIndexer::Callbacks callbacks;
   callbacks.finished = [&pass](const IndexReport& r) { pass.report = r; };
-  const ThreadIo a = ReadIo(), b = ReadIo();
-  const ThreadIo overhead{b.calls - a.calls, b.bytes - a.bytes};  // of reading the counters
+  const benchcard::ThreadIo a = benchcard::ReadIo(), b = benchcard::ReadIo();
+  const benchcard::ThreadIo overhead{b.calls - a.calls, b.bytes - a.bytes};  // of reading the counters
   CardIndexer indexer(store, callbacks, [&pass, overhead](const std::string& path, RecordingScan& scan,
                                                           const std::atomic<bool>* cancel) {
     ++pass.scans;
-    const ThreadIo before = ReadIo();
+    const benchcard::ThreadIo before = benchcard::ReadIo();
     const ScanResult result = ScanRecording(path, scan, cancel);
-    const ThreadIo after = ReadIo();
+    const benchcard::ThreadIo after = benchcard::ReadIo();
     pass.io.calls += after.calls - before.calls - overhead.calls;
     pass.io.bytes += after.bytes - before.bytes - overhead.bytes;
     return result;
@@ -175,7 +113,7 @@ int main(int argc, char** argv)
     }
   }
   const fs::path card = dir / "card";
-  if (!Generate(card)) {
+  if (!benchcard::Write(card)) {
     std::fprintf(stderr, "tavro-index-bench: cannot write the recordings in %s\n", card.c_str());
     return 1;
   }
@@ -189,19 +127,19 @@ int main(int argc, char** argv)
     return 1;
   }
   const double simulated =
-      cold.seconds + cold.io.calls * kSecondsPerReadCall + static_cast<double>(cold.io.bytes) / kBytesPerSecond;
+      cold.seconds + cold.io.calls * benchcard::kSecondsPerReadCall + static_cast<double>(cold.io.bytes) / benchcard::kBytesPerSecond;
   std::uintmax_t card_bytes = 0;
   for (const auto& e : fs::directory_iterator(card / "ory_rec"))
     card_bytes += e.file_size();
-  std::printf("cold index of %d one-minute recordings (%.1f MB on the card)\n", kRecordings, card_bytes / 1e6);
+  std::printf("cold index of %d one-minute recordings (%.1f MB on the card)\n", benchcard::kRecordings, card_bytes / 1e6);
   std::printf("  measured (files in the page cache)   %8.2f s  (%.1f ms a recording)\n", cold.seconds,
-              1000 * cold.seconds / kRecordings);
+              1000 * cold.seconds / benchcard::kRecordings);
   std::printf("  read calls                           %8lld    (%.1f a recording)\n", cold.io.calls,
-              static_cast<double>(cold.io.calls) / kRecordings);
+              static_cast<double>(cold.io.calls) / benchcard::kRecordings);
   std::printf("  bytes read                           %8.1f MB (%.0f kB a recording, %.1f %% of the card)\n",
-              cold.io.bytes / 1e6, cold.io.bytes / 1e3 / kRecordings, 100.0 * cold.io.bytes / card_bytes);
+              cold.io.bytes / 1e6, cold.io.bytes / 1e3 / benchcard::kRecordings, 100.0 * cold.io.bytes / card_bytes);
   std::printf("  simulated SD card (1 ms a call, 20 MB/s) %5.1f s  (%.0f ms a recording)\n", simulated,
-              1000 * simulated / kRecordings);
+              1000 * simulated / benchcard::kRecordings);
 
   // 2. The second look.
   const Pass warm = Index(store, card.string());
@@ -214,12 +152,12 @@ int main(int argc, char** argv)
 
   // 3. A folder of 5,000 recordings from the cache.
   const fs::path many = dir / "folder";
-  const fs::path model = card / "ory_rec" / (Stamp(8 * 60) + "_N.mp4");
+  const fs::path model = card / "ory_rec" / (benchcard::Stamp(8 * 60) + "_N.mp4");
   fs::create_directories(many);
   std::vector<RecordingFile> files;
   for (int i = 0; i < kFolderRecordings; ++i) {
-    const int drive = i / kDriveMinutes, minute = i % kDriveMinutes;
-    const std::string name = Stamp(drive * 90 + minute) + "_N.mp4";
+    const int drive = i / benchcard::kDriveMinutes, minute = i % benchcard::kDriveMinutes;
+    const std::string name = benchcard::Stamp(drive * 90 + minute) + "_N.mp4";
     if (!fs::exists(many / name))
       fs::create_hard_link(model, many / name);
   }

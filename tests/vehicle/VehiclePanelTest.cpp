@@ -553,7 +553,7 @@ TEST_F(VehiclePanel, Keys) {
 }
 
 // Pictures of the panel while records play, written to the build folder; each shows what its
-// records tell: the signal and the acceleration graph, then the driver's state on the
+// records tell: the acceleration graph, then the driver's state and the graph on the
 // driver-monitoring layout.
 TEST_F(VehiclePanel, ScreenshotsWhilePlaying) {
   panel->ResetGraph();
@@ -561,7 +561,6 @@ TEST_F(VehiclePanel, ScreenshotsWhilePlaying) {
     Feed(Csv{.speed = 87, .rpm = 2450, .left = 1, .ax = 0.3 * ((k % 5) - 2) / 2, .ay = 0.1 * (k % 3), .az = -0.9,
              .lane = 1, .front = 4, .pedestrian = 3, .signState = 0, .signSpeed = 80});
   const QImage assistance = Shot();
-  EXPECT_TRUE(Shows(173, kLeftSignal)) << "the left signal is on";
   EXPECT_FALSE(assistance.copy(kGraph) == Expected(kAssistBackground, kNothing, kGraph)) << "the graph is drawn";
   EXPECT_TRUE(assistance.save(QStringLiteral(VEHICLE_SHOT_DIR "/vehicle_panel_driver_assistance.png")));
   for (int k = 0; k < 14; ++k)

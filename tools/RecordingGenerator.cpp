@@ -1,5 +1,6 @@
 #include "RecordingGenerator.h"
 
+#include "MediaPointers.h"
 #include "TestPicture.h"
 
 #include <algorithm>
@@ -27,23 +28,8 @@ struct OutputDeleter {
         avformat_free_context(c);
     }
 };
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerDeleter {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-using ScalerPtr = std::unique_ptr<SwsContext, ScalerDeleter>;
+using CodecPtr = CodecContextPtr;
 
 constexpr AVRational kTextTimeBase{1, 10};
 

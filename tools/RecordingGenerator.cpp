@@ -180,7 +180,7 @@ private:
         return AddStream(std::move(o), videoCount_++);
     }
 
-    // Tags the encoder with the spec's range and colours; returns the matrix to code with.
+    // Tags the encoder with the requested range and colours; returns the matrix to code with.
     int TagColours(AVCodecContext* c) const {
         const bool full = spec_.fullRange || std::strncmp(spec_.pixelFormat.c_str(), "yuvj", 4) == 0;
         if (full) c->color_range = AVCOL_RANGE_JPEG;

@@ -22,7 +22,7 @@ namespace recgen {
 struct VideoSize {
     int width = 640;
     int height = 360;
-    int gopFrames = 0;  // this video's own keyframe interval; 0: the spec's gopFrames
+    int gopFrames = 0;  // this video's own keyframe interval; 0: RecordingSpec::gopFrames
 };
 
 // How the telemetry texts are stored.

@@ -39,14 +39,28 @@ void ShowMessage(const char* text)
     QMessageBox::information(nullptr, QString::fromLatin1(kAppName), QString::fromLatin1(text));
 }
 
-// The arguments left after Qt's own, as the file-name bytes they are (a name need not be
-// UTF-8), made absolute against this process's working folder: another viewer may open them.
-std::vector<std::string> CommandLinePaths(int argc, char** argv)
+constexpr char kUsage[] = "usage: tavro-viewer [--] [FILE|FOLDER]...\n"
+                         "       tavro-viewer --help | --version\n";
+
+// The file and folder arguments, as the file-name bytes they are (a name need not be UTF-8),
+// made absolute against this process's working folder: another viewer may open them. Before
+// "--", an argument starting with "-" is an option: *option gets the first one and reading
+// stops there.
+std::vector<std::string> CommandLinePaths(int argc, char** argv, std::string* option)
 {
     std::vector<std::string> paths;
+    bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         if (!*argv[i])
             continue;
+        if (!optionsEnd && argv[i][0] == '-' && argv[i][1]) {
+            if (std::strcmp(argv[i], "--") == 0) {
+                optionsEnd = true;
+                continue;
+            }
+            *option = argv[i];
+            return {};
+        }
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(argv[i], error);
         paths.push_back(error ? std::string(argv[i]) : absolute.string());
@@ -59,17 +73,23 @@ std::vector<std::string> CommandLinePaths(int argc, char** argv)
 int CVRANViewerApp::Run(int argc, char** argv)
 {
     // Answered before anything needs a display.
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: tavro-viewer [FILE|FOLDER]...\n"
-                    "       tavro-viewer --help | --version\n\n"
+    std::string option;
+    const std::vector<std::string> paths = CommandLinePaths(argc, argv, &option);
+    if (option == "--help" || option == "-h") {
+        std::printf("%s\n"
                     "Plays the recordings of VRAN-3, VRAN-2X and KOTR4 cameras. Opens the first recording\n"
-                    "(and plays it) or folder named; while a viewer runs, hands them to it instead.\n");
+                    "(and plays it) or folder named; while a viewer runs, hands them to it instead.\n",
+                    kUsage);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (option == "--version") {
         std::printf("tavro-viewer %d.%d.%d.%d\n", TAVRO_VERSION_MAJOR, TAVRO_VERSION_MINOR, TAVRO_VERSION_PATCH,
                     TAVRO_VERSION_TWEAK);
         return 0;
+    }
+    if (!option.empty()) {
+        std::fprintf(stderr, "tavro-viewer: unknown option \"%s\"\n%s", option.c_str(), kUsage);
+        return 2;
     }
     // An export cut short by the user's Ctrl-C or a logout leaves no temporary file behind.
     RemoveTemporariesOnSignals();
@@ -80,13 +100,15 @@ int CVRANViewerApp::Run(int argc, char** argv)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    QApplication application(argc, argv);
+    // Qt is given no arguments: every argument has been read above.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     // Qt takes the X11 window class from the application name; boxes and titles show the
     // display name.
     QApplication::setApplicationName(QString::fromLatin1(kDesktopName));
     QApplication::setApplicationDisplayName(QString::fromLatin1(kAppName));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));
-    InitInstance(CommandLinePaths(argc, argv));
+    InitInstance(paths);
     return ExitInstance();
 }
 

@@ -55,8 +55,6 @@
 
 namespace {
 
-constexpr unsigned kMsgOpenFailedId = 0x419;
-constexpr unsigned kMsgModelChangedId = 0x41C;
 
 QString ControlName(int id) { return QStringLiteral("ctl%1").arg(id); }
 
@@ -134,6 +132,7 @@ bool CVRANViewerDlg::OnInitDialog() {
   m_pVehicleInfo->setDeviceVersionText = [this](const std::string& version, int32_t deviceCode) {
     m_versionInfo.SetDeviceVersionText(version, deviceCode);
   };
+  m_pVehicleInfo->deviceFamilySeen = [this](DeviceModel family) { AdoptDeviceFamily(family); };
   m_pVehicleInfo->isFullScreen = [this] { return m_bFullScreen != 0; };
   m_pVehicleInfo->toggleFullScreen = [this] { ToggleFullScreen(); };
   m_pVehicleInfo->togglePlayPause = [this] { m_pViewerCtl->toggle_play_pause(); };
@@ -273,14 +272,6 @@ void CVRANViewerDlg::StartSdl() {
   if (player_startup(&error) != 0) {
     ShowPlainMessage(this, "SDL Init error");
     _exit(259);
-  }
-  // The render driver named "direct3d" when there is one; otherwise SDL chooses (-1).
-  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, "direct3d") == 0) {
-      player_globals.render_driver_index = i;
-      break;
-    }
   }
 }
 
@@ -583,7 +574,12 @@ void CVRANViewerDlg::SelectTab(int index) {
   LoadTabImages();
 }
 
-void CVRANViewerDlg::OnModelChanged() { LoadTabImages(); }
+void CVRANViewerDlg::AdoptDeviceFamily(DeviceModel family) {
+  if (SameFamily(device_model, family)) return;
+  device_model = family;
+  SaveViewerModel();
+  LoadTabImages();
+}
 
 int CVRANViewerDlg::OnFileOpenFailed(int64_t wParam, int64_t) {
   // Once closing has begun no box may come up: it would outlive the window and keep the
@@ -600,8 +596,7 @@ bool CVRANViewerDlg::event(QEvent* e) {
   if (e->type() != ViewerMessage::eventType()) return QWidget::event(e);
   const auto* message = static_cast<ViewerMessage*>(e);
   switch (message->message) {
-    case kMsgOpenFailedId: OnFileOpenFailed(message->wparam, message->lparam); break;
-    case kMsgModelChangedId: OnModelChanged(); break;
+    case kMsgOpenFailed: OnFileOpenFailed(message->wparam, message->lparam); break;
     default: break;
   }
   return true;
@@ -652,11 +647,8 @@ void CVRANViewerDlg::ShutDown() {
   m_overview = nullptr;
   // The engine draws into the panes' surfaces and posts to the panes: let the player thread
   // finish before any pane goes away.
-  if (m_pViewerCtl) {
-    m_pViewerCtl->stop_running_player();
-    m_pViewerCtl->join_player_thread();
-  }
-  exit_player();
+  if (m_pViewerCtl) m_pViewerCtl->stop_running_player();
+  player_shutdown();
   DestroyPanes();
   if (player_globals.main_window == m_notifier) player_globals.main_window = nullptr;
   delete m_notifier;

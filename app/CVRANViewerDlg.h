@@ -158,7 +158,8 @@ private:
   void OnVersion();
   void SelectTab(int index);
   void LoadTabImages();
-  void OnModelChanged();
+  // The one place that switches the device model on what the vehicle panel saw, and saves it.
+  void AdoptDeviceFamily(DeviceModel family);
   void DestroyPanes();
   // After a playback ended without another starting (a failed open, the card removed): stops
   // what is left of it and shows no recording (placeholders, no title, times at zero, the

@@ -20,11 +20,6 @@
 
 namespace {
 
-constexpr unsigned kMsgPositionId = 0x414;
-constexpr unsigned kMsgElapsedId = 0x415;
-constexpr unsigned kMsgEndOfFileId = 0x418;
-constexpr unsigned kMsgLoadLevelId = 0x41B;
-
 const QColor kLabelColour(184, 184, 184);
 
 // Horizontal-scroll requests of the sliders.
@@ -110,11 +105,8 @@ CViewerCtlDlg::CViewerCtlDlg(QWidget* parent) : QWidget(parent) {
 
 CViewerCtlDlg::~CViewerCtlDlg() {
   // The player thread posts to this panel: it must be gone before the panel is.
-  if (player_globals.playing) {
-    stop_player();
-    player_globals.playing = 0;
-  }
-  join_player_thread();
+  stop_player();
+  player_globals.playing = 0;
 }
 
 int CViewerCtlDlg::SpeedForPosition(int position) { return position / 100 + 1; }
@@ -134,27 +126,15 @@ QString CViewerCtlDlg::FormatClock(int64_t seconds) {
 }
 
 void CViewerCtlDlg::start_player_thread(const std::string& path) {
-  join_player_thread();
   player_globals.playing = 1;
-  // Set before the thread runs, so a stop that comes before player_main starts still waits for it.
-  player_globals.player_running = 1;
-  m_playerThread = std::thread([owner = static_cast<QObject*>(this), path] { player_main(owner, path); });
+  start_player(static_cast<QObject*>(this), path);
 }
 
 bool CViewerCtlDlg::stop_running_player() {
   if (!player_globals.playing) return false;
   stop_player();
   player_globals.playing = 0;
-  while (player_globals.player_running) {
-    QEventLoop slice;
-    QTimer::singleShot(100, &slice, &QEventLoop::quit);
-    slice.exec();
-  }
   return true;
-}
-
-void CViewerCtlDlg::join_player_thread() {
-  if (m_playerThread.joinable()) m_playerThread.join();
 }
 
 void CViewerCtlDlg::toggle_play_pause() {
@@ -287,10 +267,10 @@ bool CViewerCtlDlg::event(QEvent* e) {
   if (e->type() != ViewerMessage::eventType()) return QWidget::event(e);
   const auto* message = static_cast<ViewerMessage*>(e);
   switch (message->message) {
-    case kMsgPositionId: m_seek->setValue(static_cast<int>(message->wparam)); break;
-    case kMsgElapsedId: OnElapsed(message->lparam); break;
-    case kMsgEndOfFileId: emit nextRequested(); break;
-    case kMsgLoadLevelId: OnLoadLevel(static_cast<int>(message->wparam)); break;
+    case kMsgPosition: m_seek->setValue(static_cast<int>(message->wparam)); break;
+    case kMsgElapsed: OnElapsed(message->lparam); break;
+    case kMsgEndOfFile: emit nextRequested(); break;
+    case kMsgLoadLevel: OnLoadLevel(static_cast<int>(message->wparam)); break;
     default: break;
   }
   return true;

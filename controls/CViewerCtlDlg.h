@@ -38,15 +38,11 @@ public:
   explicit CViewerCtlDlg(QWidget* parent = nullptr);
   ~CViewerCtlDlg() override;
 
-  // Starts the player thread on `path` and sets `playing`. The caller has stopped any running
-  // player first (stop_running_player).
+  // Starts a playback of `path` (the engine stops the one before) and sets `playing`.
   void start_player_thread(const std::string& path);
-  // The contract before every start: when `playing` is set, stop the player synchronously,
-  // clear `playing` and keep the event loop running in 100 ms slices until the player thread has
-  // left the engine. Returns true when a player was stopped.
+  // Stops the playback synchronously (its player thread is joined) and clears `playing`.
+  // Returns true when one was playing.
   bool stop_running_player();
-  // Waits for the last player thread to return (after a stop); used before the panes go away.
-  void join_player_thread();
 
   void toggle_play_pause();
   void set_duration(int64_t duration_us);
@@ -108,8 +104,6 @@ private:
   CGdipButton* m_play = nullptr;
   CGdipButton* m_forward = nullptr;
   CGdipButton* m_next = nullptr;
-
-  std::thread m_playerThread;
   bool m_fromButton = false;
   bool m_shownPaused = false;
   int m_elapsedCache[3] = {-1, -1, -1};  // hours, minutes, seconds last shown

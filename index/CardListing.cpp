@@ -1,6 +1,5 @@
 #include "CardListing.h"
 
-#include "RecordingCards.h"
 #include "RecordingNames.h"
 #include "TripNeighbours.h"
 
@@ -56,7 +55,7 @@ bool ListRecordings(const std::string& root, std::vector<RecordingFile>& files, 
     *error = root + ": " + (ec ? ec.message() : "not a folder");
     return false;
   }
-  const auto layout = RecordingCards::CardLayoutOf(root, VRAN3);
+  const auto layout = CardLayoutOf(root, VRAN3);
   if (!layout) {
     if (ListFolder(root, "", IsRecordingSuffix, files))
       return true;

@@ -51,8 +51,7 @@ int get_picture(VideoState* vs, StreamDecoder& decoder, AVStream* stream, AVFram
                              ? AVDISCARD_NONREF
                              : AVDISCARD_DEFAULT;
   if (decoder.codec->skip_frame != skip) decoder.codec->skip_frame = skip;
-  const int drop = player_globals.drop_pictures;
-  if ((drop > 0 || (drop != 0 && effective_sync(*vs) != SYNC_VIDEO)) && frame->pts != AV_NOPTS_VALUE) {
+  if (effective_sync(*vs) != SYNC_VIDEO && frame->pts != AV_NOPTS_VALUE) {
     const double diff = dpts - master_time(*vs);
     if (!std::isnan(diff) && std::fabs(diff) < SyncClock::kFollowThreshold && diff < 0 &&
         decoder.packet_serial == vs->clock_video.serial()) {
@@ -88,7 +87,7 @@ int queue_picture(VideoState* vs, AVFrame* frame, double pts, double duration, i
 
 void video_thread(VideoState* vs, int which) {
   StreamDecoder& decoder = which == 0 ? vs->video_decoder : vs->video2_decoder;
-  AVStream* stream = which == 0 ? vs->video_stream_ptr : vs->video2_stream_ptr;
+  AVStream* stream = which == 0 ? vs->video_stream_ptr.load() : vs->video2_stream_ptr.load();
   FramePtr frame(av_frame_alloc());
   if (!frame) return;
   const AVRational tb = stream->time_base;
@@ -132,7 +131,7 @@ void text_thread(VideoState* vs) {
     if (got > 0) {
       const AVPacket* pkt = decoder.packet.get();
       // Keyed in tenths of a second whatever the stream's time base.
-      const int64_t tick = av_rescale_q(pkt->pts, vs->text_stream_ptr->time_base, tenths);
+      const int64_t tick = av_rescale_q(pkt->pts, vs->text_stream_ptr.load()->time_base, tenths);
       telemetry_store(static_cast<int32_t>(tick), TelemetryTextOfSample(pkt->data, pkt->size));
       sp->has_text_item = true;
       sp->pts = sp->text_item.pts != AV_NOPTS_VALUE ? sp->text_item.pts / double(AV_TIME_BASE) : NAN;

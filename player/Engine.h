@@ -9,17 +9,27 @@
 
 #include "VideoState.h"
 
-// SDL user events carrying commands to the player thread.
+// SDL user events carrying commands to the player thread, which carries every one out itself.
 enum PlayerEvent : uint32_t {
   kEventStop = SDL_USEREVENT + 2,      // 0x8002
-  kEventExit = SDL_USEREVENT + 3,      // 0x8003
-  kEventSeekPermille = SDL_USEREVENT + 4,
-  kEventVolume = SDL_USEREVENT + 5,
+  kEventExit = SDL_USEREVENT + 3,      // 0x8003, from the read thread; code: its generation
+  kEventSeekPermille = SDL_USEREVENT + 4,  // code: thousandths
+  kEventVolume = SDL_USEREVENT + 5,        // code: 0..128
   kEventSwap = SDL_USEREVENT + 6,
   kEventRedraw = SDL_USEREVENT + 7,
   kEventStepFrame = SDL_USEREVENT + 8,  // code: +1 next picture, -1 previous
   kEventSeekTime = SDL_USEREVENT + 9,  // code: the target in milliseconds
+  kEventSeekDone = SDL_USEREVENT + 10,  // from the read thread, a seek done; code: its generation
+  kEventPause = SDL_USEREVENT + 11,
+  kEventSeekRelative = SDL_USEREVENT + 12,  // code: seconds
+  kEventZoom = SDL_USEREVENT + 13,
+  kEventFlip = SDL_USEREVENT + 14,
 };
+
+// Body of the player thread (start_player runs it): opens `path`, plays it until stopped, and
+// returns 0. `owner` is handed back in every message. A recording with neither sound nor
+// picture ends its own playback (player_running returns to 0).
+int player_main(void* owner, const std::string& path);
 
 // Sends a notification through the installed notifier (dropped when none is installed).
 void post_message(unsigned message, int64_t wparam, int64_t lparam, std::string text = {});
@@ -75,7 +85,7 @@ void prepare_video_output();
 void destroy_textures(VideoState* vs);
 void destroy_windows();  // and their renderers
 
-// Commands executed on the player thread.
+// Commands executed on the player thread (and only there).
 void toggle_pause(VideoState* vs);
 void stream_toggle_pause(VideoState* vs);
 void step_to_next_frame(VideoState* vs);

@@ -32,5 +32,10 @@ constexpr double kVolumeStepDb = 0.75;
 constexpr int64_t kProgressIntervalUs = 200000;
 constexpr int kTelemetryMaxTickJump = 40;
 constexpr int kMaxVolume = 128;
+// The picture size before a pane's window tells its own, and the interval of the redraws that
+// keep a recording with sound but without pictures on the screen.
+constexpr int kDefaultOutWidth = 720;
+constexpr int kDefaultOutHeight = 405;
+constexpr double kTimedRedrawInterval = 0.01;
 
 }  // namespace engine

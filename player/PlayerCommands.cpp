@@ -33,21 +33,16 @@ void push_key(SDL_Keycode key) {
   SDL_PushEvent(&event);
 }
 
-// Drops the exit events that earlier playbacks' read threads left in the queue; the
-// application's exit (no generation) stays.
-int drop_stale_exit(void*, SDL_Event* event) { return event->type != kEventExit || event->user.code == 0; }
+// Drops the events that earlier playbacks' read threads left in the queue (they carry their
+// playback's generation).
+int drop_stale_reader_events(void*, SDL_Event* event) {
+  return event->type != kEventExit && event->type != kEventSeekDone;
+}
 
 void do_stop(VideoState*& vs) {
   player_globals.quit_event_loop = 1;
   if (vs) close_player(vs);
   vs = nullptr;
-}
-
-void do_exit(VideoState*& vs) {
-  do_stop(vs);
-  destroy_windows();
-  if (player_globals.status_enabled) std::printf("\n");
-  SDL_Quit();
 }
 
 void seek_by_seconds(VideoState* vs, double incr) {
@@ -71,10 +66,9 @@ void seek_by_seconds(VideoState* vs, double incr) {
   }
 }
 
-void seek_permille(VideoState* vs) {
+void seek_permille(VideoState* vs, int permille) {
   AVFormatContext* ic = vs->format_ctx;
   if (!ic) return;
-  const int permille = player_globals.seek_permille;
   if (vs->byte_seeking == 0 && ic->duration != AV_NOPTS_VALUE && ic->duration > 0) {
     int64_t target = static_cast<int64_t>(ic->duration * permille / 1000.0);
     if (ic->start_time != AV_NOPTS_VALUE) target += ic->start_time;
@@ -104,21 +98,11 @@ void seek_time(VideoState* vs, int32_t milliseconds) {
 
 void handle_key(VideoState*& vs, SDL_Keycode key) {
   PlayerGlobals& g = player_globals;
-  if (g.any_key_stops) {
-    do_exit(vs);
-    return;
-  }
   if (!vs) return;
   switch (key) {
     case SDLK_ESCAPE:
     case SDLK_q:
-      do_exit(vs);
-      return;
-    case SDLK_f:
-      // The pane's full-screen layout belongs to the main window; the engine keeps the flag and
-      // redraws.
-      g.window_fullscreen = !g.window_fullscreen;
-      vs->redraw_pending = 1;
+      do_stop(vs);
       return;
     case SDLK_p:
     case SDLK_SPACE:
@@ -137,6 +121,7 @@ void handle_key(VideoState*& vs, SDL_Keycode key) {
       return;
     case SDLK_z:
       g.zoom_mode = !g.zoom_mode;
+      vs->redraw_pending = 1;
       return;
     case SDLK_LEFT: seek_by_seconds(vs, -5.0); return;
     case SDLK_RIGHT: seek_by_seconds(vs, 5.0); return;
@@ -175,30 +160,45 @@ void event_loop(VideoState*& vs) {
         handle_key(vs, event.key.keysym.sym);
         break;
       case SDL_QUIT:
-        do_exit(vs);
+        do_stop(vs);
         break;
       case kEventExit:
         // Pushed by the read thread (with its playback's generation) when this recording
         // cannot be played: end this playback only, so the application can go on playing
         // others. A leftover from an earlier playback is ignored; a later playback may have
-        // been given the same record's address, never its generation. Without a generation
-        // it is the application's exit.
-        if (event.user.code == 0)
-          do_exit(vs);
-        else if (event.user.code == vs->generation)
-          do_stop(vs);
+        // been given the same record's address, never its generation.
+        if (event.user.code == vs->generation) do_stop(vs);
+        break;
+      case kEventSeekDone:
+        // The read thread carried a seek out. While paused, the picture at the new position is
+        // shown by a step: the pause belongs to this thread, so the step is taken here.
+        if (event.user.code == vs->generation && vs->paused) step_to_next_frame(vs);
+        break;
+      case kEventPause:
+        toggle_pause(vs);
+        break;
+      case kEventSeekRelative:
+        seek_by_seconds(vs, event.user.code);
+        break;
+      case kEventZoom:
+        g.zoom_mode = !g.zoom_mode;
+        vs->redraw_pending = 1;
+        break;
+      case kEventFlip:
+        g.flip_mode = !g.flip_mode;
+        vs->redraw_pending = 1;
         break;
       case kEventStop:
         do_stop(vs);
         break;
       case kEventSeekPermille:
-        seek_permille(vs);
+        seek_permille(vs, event.user.code);
         break;
       case kEventSeekTime:
         seek_time(vs, event.user.code);
         break;
       case kEventVolume:
-        vs->volume = g.requested_volume.load();
+        vs->volume = event.user.code;
         break;
       case kEventSwap:
         if (vs->video2_index >= 0) {
@@ -224,9 +224,9 @@ void stream_toggle_pause(VideoState* vs) {
   if (vs->paused) {
     vs->frame_due_time += SyncClock::now() - vs->clock_video.updated_at();
     if (vs->demux_pause_result != AVERROR(ENOSYS)) vs->clock_video.set_paused(false);
-    vs->clock_video.set(vs->clock_video.read(), vs->clock_video.serial());
+    vs->clock_video.restart();
   }
-  vs->clock_external.set(vs->clock_external.read(), vs->clock_external.serial());
+  vs->clock_external.restart();
   const bool paused = !vs->paused;
   vs->paused = paused;
   vs->clock_audio.set_paused(paused);
@@ -262,17 +262,20 @@ int player_startup(std::string* error) {
   return 0;
 }
 
+void player_shutdown() {
+  stop_player();
+  destroy_windows();
+  SDL_Quit();
+}
+
 int player_main(void* owner, const std::string& path) {
   PlayerGlobals& g = player_globals;
   g.owner = owner;
   post_message(kMsgTelemetry, 0, 0);
-  g.eof_notified = 0;
-  g.stop_requested = 0;
   g.quit_event_loop = 0;
-  g.player_running = 1;
   g.picture_time = NAN;
   engine_globals.open_path = path;
-  SDL_FilterEvents(drop_stale_exit, nullptr);
+  SDL_FilterEvents(drop_stale_reader_events, nullptr);
   init_flush_marker();
   prepare_video_output();
   VideoState* vs = open_player(engine_globals.open_path, nullptr);
@@ -287,7 +290,7 @@ int player_main(void* owner, const std::string& path) {
   if (g.paused_mirror) {
     // Carried into the next playback, which then starts paused like the control panel shows.
     g.paused_mirror = 0;
-    push_key(SDLK_SPACE);
+    push_user_event(kEventPause);
   }
   telemetry_clear();
   // The decoder threads free their picture buffers into malloc's per-thread arenas, which keep
@@ -300,35 +303,51 @@ int player_main(void* owner, const std::string& path) {
   return 0;
 }
 
+namespace {
+
+// The one player thread. Started and joined by start_player and stop_player, which the user
+// interface calls from its own thread.
+std::thread& player_thread() {
+  static std::thread thread;
+  return thread;
+}
+
+}  // namespace
+
+void start_player(void* owner, const std::string& path) {
+  stop_player();
+  // Set before the thread runs: the playback counts as running from its start on.
+  player_globals.player_running = 1;
+  player_thread() = std::thread([owner, path] { player_main(owner, path); });
+}
+
 void stop_player() {
-  player_globals.stop_requested = 1;
+  std::thread& thread = player_thread();
+  if (!thread.joinable()) return;
   push_user_event(kEventStop);
-  while (player_globals.player_running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  // A stop the ended playback did not take would otherwise stop the next one at once.
+  thread.join();
+  // A stop the ended playback did not take (it had ended by itself) would otherwise stop the
+  // next one at once.
   SDL_FlushEvent(kEventStop);
 }
 
-void exit_player() { push_user_event(kEventExit); }
+bool player_active() { return player_globals.player_running != 0; }
 
 void seek_relative(int step) {
-  player_globals.user_seek = 1;
-  switch (step) {
-    case -10: push_key(SDLK_DOWN); break;
-    case -5: push_key(SDLK_LEFT); break;
-    case 10: push_key(SDLK_UP); break;
-    default: push_key(SDLK_RIGHT); break;
-  }
+  SDL_Event event{};
+  event.type = kEventSeekRelative;
+  event.user.code = step == -10 || step == -5 || step == 10 ? step : 5;
+  SDL_PushEvent(&event);
 }
 
 void seek_to_permille(int p) {
-  player_globals.user_seek = 1;
-  player_globals.seek_permille = p;
-  push_user_event(kEventSeekPermille);
+  SDL_Event event{};
+  event.type = kEventSeekPermille;
+  event.user.code = std::clamp(p, 0, 1000);
+  SDL_PushEvent(&event);
 }
 
 void seek_to_seconds(double seconds) {
-  player_globals.user_seek = 1;
   SDL_Event event{};
   event.type = kEventSeekTime;
   const double milliseconds = seconds > 0 ? std::min(seconds * 1000, double(INT32_MAX)) : 0.0;  // NaN: 0
@@ -337,15 +356,18 @@ void seek_to_seconds(double seconds) {
 }
 
 void set_volume(int v) {
-  player_globals.requested_volume = v;
-  push_user_event(kEventVolume);
+  player_globals.requested_volume = std::clamp(v, 0, engine::kMaxVolume);  // the next playback's
+  SDL_Event event{};
+  event.type = kEventVolume;
+  event.user.code = std::clamp(v, 0, engine::kMaxVolume);
+  SDL_PushEvent(&event);
 }
 
 void set_speed(int s) { player_globals.playback_speed = std::clamp(s, 1, 4); }
 
 int get_speed() { return player_globals.playback_speed; }
 
-void toggle_play_pause() { push_key(SDLK_SPACE); }
+void toggle_play_pause() { push_user_event(kEventPause); }
 
 void toggle_swap() { push_user_event(kEventSwap); }
 
@@ -358,14 +380,14 @@ void step_frame(int direction) {
 
 void redraw_video() { push_user_event(kEventRedraw); }
 
-int toggle_zoom() { return player_globals.zoom_mode = !player_globals.zoom_mode; }
+void toggle_zoom() { push_user_event(kEventZoom); }
 
-int toggle_flip() { return player_globals.flip_mode = !player_globals.flip_mode; }
+void toggle_flip() { push_user_event(kEventFlip); }
 
 int toggle_fullscreen_video() { return player_globals.fullscreen_video = !player_globals.fullscreen_video; }
 
 void send_player_key(PlayerKey key) {
-  static const SDL_Keycode codes[] = {SDLK_ESCAPE, SDLK_q, SDLK_f,     SDLK_p,           SDLK_SPACE,
+  static const SDL_Keycode codes[] = {SDLK_ESCAPE, SDLK_q,     SDLK_p,           SDLK_SPACE,
                                       SDLK_m,      SDLK_0, SDLK_KP_MULTIPLY, SDLK_9, SDLK_KP_DIVIDE,
                                       SDLK_z,      SDLK_LEFT, SDLK_RIGHT, SDLK_DOWN,    SDLK_UP};
   const auto index = static_cast<size_t>(key);

@@ -15,9 +15,11 @@ extern "C" {
 
 namespace {
 
-void push_exit_event(VideoState* vs) {
+// Tells the player thread what became of its playback's reading; the generation tells the
+// events of this playback from those an earlier one left.
+void push_reader_event(VideoState* vs, uint32_t type) {
   SDL_Event event{};
-  event.type = kEventExit;
+  event.type = type;
   event.user.code = vs->generation;
   SDL_PushEvent(&event);
 }
@@ -34,7 +36,6 @@ bool decoder_done(const StreamDecoder& decoder, const DemuxQueue& packets, const
 
 // Streams chosen and opened; returns the thread result (0, or negative before the loop).
 int read_loop(VideoState* vs, AVFormatContext* ic, std::mutex& wait_mutex) {
-  PlayerGlobals& g = player_globals;
   AVPacket* pkt = av_packet_alloc();
   if (!pkt) return -12;
   int ret = 0;
@@ -79,12 +80,13 @@ int read_loop(VideoState* vs, AVFormatContext* ic, std::mutex& wait_mutex) {
       vs->attached_pics_pending = 1;
       vs->at_end_of_file = 0;
       vs->end_of_play = 0;
-      if (vs->paused) step_to_next_frame(vs);
+      // The step that shows the new position's picture while paused is the player thread's.
+      push_reader_event(vs, kEventSeekDone);
     }
 
     if (vs->attached_pics_pending) {
-      if (vs->video_stream_ptr && (vs->video_stream_ptr->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        AVPacket* copy = av_packet_clone(&vs->video_stream_ptr->attached_pic);
+      if (AVStream* st = vs->video_stream_ptr; st && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        AVPacket* copy = av_packet_clone(&st->attached_pic);
         if (!copy) {
           ret = AVERROR(ENOMEM);
           break;
@@ -95,8 +97,8 @@ int read_loop(VideoState* vs, AVFormatContext* ic, std::mutex& wait_mutex) {
       }
       // Only a real attached picture is queued: for an ordinary second video the empty
       // reference and the drain packet would mark its decoder finished after every seek.
-      if (vs->video2_stream_ptr && (vs->video2_stream_ptr->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        AVPacket* copy = av_packet_clone(&vs->video2_stream_ptr->attached_pic);
+      if (AVStream* st = vs->video2_stream_ptr; st && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        AVPacket* copy = av_packet_clone(&st->attached_pic);
         if (!copy) {
           ret = AVERROR(ENOMEM);
           break;
@@ -122,15 +124,8 @@ int read_loop(VideoState* vs, AVFormatContext* ic, std::mutex& wait_mutex) {
         decoder_done(vs->audio_decoder, vs->audio_packets, vs->sample_queue, vs->audio_stream_ptr) &&
         decoder_done(vs->video_decoder, vs->video_packets, vs->picture_queue, vs->video_stream_ptr) &&
         decoder_done(vs->video2_decoder, vs->video2_packets, vs->picture_queue2, vs->video2_stream_ptr)) {
-      int count = g.play_count;
-      if (count != 1 && (count == 0 || --count != 0)) {
-        g.play_count = count;
-        const int64_t start = g.play_start != AV_NOPTS_VALUE ? g.play_start.load() : 0;
-        request_seek(vs, start, 0, false);
-      } else if (g.stop_at_end) {
-        if (ic->pb) ic->pb->eof_reached = 1;
-        vs->end_of_play = 1;
-      }
+      if (ic->pb) ic->pb->eof_reached = 1;
+      vs->end_of_play = 1;
     }
 
     const int read = av_read_frame(ic, pkt);
@@ -148,23 +143,15 @@ int read_loop(VideoState* vs, AVFormatContext* ic, std::mutex& wait_mutex) {
     }
     vs->at_end_of_file = 0;
 
-    const AVStream* st = ic->streams[pkt->stream_index];
-    bool in_range = true;
-    if (g.play_length != AV_NOPTS_VALUE) {
-      const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-      const int64_t start_time = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-      const double start = g.play_start != AV_NOPTS_VALUE ? g.play_start / 1000000.0 : 0.0;
-      in_range = (ts - start_time) * av_q2d(st->time_base) - start <= g.play_length / 1000000.0;
-    }
     const int index = pkt->stream_index;
-    if (index == vs->audio_index && in_range) {
+    if (index == vs->audio_index) {
       vs->audio_packets.put(pkt);
-    } else if (index == vs->video_index && in_range &&
-               !(vs->video_stream_ptr->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    } else if (index == vs->video_index &&
+               !(vs->video_stream_ptr.load()->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
       vs->video_packets.put(pkt);
-    } else if (index == vs->video2_index && in_range) {
+    } else if (index == vs->video2_index) {
       vs->video2_packets.put(pkt);
-    } else if (index == vs->text_index && in_range && pkt->size >= kMinTelemetrySampleBytes) {
+    } else if (index == vs->text_index && pkt->size >= kMinTelemetrySampleBytes) {
       vs->text_packets.put(pkt);
     } else {
       av_packet_unref(pkt);
@@ -198,10 +185,8 @@ int read_thread_body(VideoState* vs) {
   }
   // Decided for each file, before any seek can be asked for: the option stays the user's.
   const bool discontinuous = ic->iformat->flags & AVFMT_TS_DISCONT;
-  vs->byte_seeking = g.byte_seeking >= 0 ? g.byte_seeking.load()
-                                         : discontinuous && std::strcmp("ogg", ic->iformat->name) != 0 ? 1 : 0;
+  vs->byte_seeking = discontinuous && std::strcmp("ogg", ic->iformat->name) != 0 ? 1 : 0;
   vs->format_ctx = ic;
-  if (g.generate_pts) ic->flags |= AVFMT_FLAG_GENPTS;
   av_format_inject_global_side_data(ic);
 
   if (avformat_find_stream_info(ic, nullptr) < 0) {
@@ -213,12 +198,7 @@ int read_thread_body(VideoState* vs) {
 
   vs->max_credible_frame_duration = discontinuous ? 10.0 : 3600.0;
 
-  if (g.play_start != AV_NOPTS_VALUE) {
-    int64_t ts = g.play_start;
-    if (ic->start_time != AV_NOPTS_VALUE) ts += ic->start_time;
-    avformat_seek_file(ic, -1, INT64_MIN, ts, INT64_MAX, 0);
-  }
-  if (g.status_enabled) av_dump_format(ic, 0, vs->path.c_str(), 0);
+  av_dump_format(ic, 0, vs->path.c_str(), 0);
 
   for (unsigned i = 0; i < ic->nb_streams; ++i) ic->streams[i]->discard = AVDISCARD_ALL;
 
@@ -248,16 +228,16 @@ int read_thread_body(VideoState* vs) {
   }
   post_message(kMsgLoadLevel, level, 0);
 
-  vs->display_mode = g.initial_display_mode.load();
-
+  // The master clock is chosen once the sound is open or known to be missing, before the
+  // decoders that read it start, and stays for the playback.
   if (stream_choice[AVMEDIA_TYPE_AUDIO] >= 0) open_component(vs, stream_choice[AVMEDIA_TYPE_AUDIO]);
+  vs->sync_master = vs->audio_stream_ptr.load() ? SYNC_AUDIO : SYNC_EXTERNAL;
   int video_result = -1;
   if (stream_choice[AVMEDIA_TYPE_VIDEO] >= 0) {
     video_result = open_component(vs, stream_choice[AVMEDIA_TYPE_VIDEO]);
     if (stream_choice[AVMEDIA_TYPE_DATA] >= 0) open_component(vs, stream_choice[AVMEDIA_TYPE_DATA]);
   }
-  int display_mode = vs->display_mode;
-  if (display_mode == -1) display_mode = video_result >= 0 ? 0 : 2;
+  const int display_mode = video_result >= 0 ? 0 : 2;
   if (stream_choice[AVMEDIA_TYPE_SUBTITLE] >= 0) open_component(vs, stream_choice[AVMEDIA_TYPE_SUBTITLE]);
 
   if (vs->video_index < 0 && vs->audio_index < 0) {
@@ -278,7 +258,7 @@ int read_thread_body(VideoState* vs) {
 
 void read_thread(VideoState* vs) {
   const int ret = read_thread_body(vs);
-  if (ret != 0) push_exit_event(vs);
+  if (ret != 0) push_reader_event(vs, kEventExit);
 }
 
 }  // namespace
@@ -304,9 +284,11 @@ VideoState* open_player(const std::string& path, const AVInputFormat* format) {
   vs->clock_audio.init(vs->audio_packets.serial_ptr());
   vs->clock_external.init_own_serial();
   vs->audio_end_serial = -1;
+  // What a playback reports starts again with each one.
+  player_globals.last_telemetry_tick = 0;
+  player_globals.eof_notified = 0;
   vs->volume = player_globals.requested_volume.load();
   vs->muted = 0;
-  vs->sync_preference = player_globals.sync_preference.load();
   try {
     vs->reader_thread = std::thread(read_thread, vs);
   } catch (const std::system_error& e) {
@@ -343,7 +325,6 @@ void close_player(VideoState* vs) {
 }
 
 int open_component(VideoState* vs, int stream_index) {
-  PlayerGlobals& g = player_globals;
   AVFormatContext* ic = vs->format_ctx;
   if (!ic || stream_index < 0 || stream_index >= static_cast<int>(ic->nb_streams)) return -1;
   AVStream* st = ic->streams[stream_index];
@@ -363,20 +344,12 @@ int open_component(VideoState* vs, int stream_index) {
   avctx->codec_id = codec->id;
   avctx->codec_type = codec->type;
   if (!is_text) {
-    int lowres = g.low_resolution;
-    if (lowres > codec->max_lowres) {
-      av_log(avctx.get(), AV_LOG_WARNING, "The maximum value for lowres supported by the decoder is %d\n",
-             codec->max_lowres);
-      lowres = codec->max_lowres;
-    }
-    avctx->lowres = lowres;
     avctx->workaround_bugs = 1;
     avctx->idct_algo = FF_IDCT_AUTO;
     avctx->skip_frame = AVDISCARD_DEFAULT;
     avctx->skip_idct = AVDISCARD_DEFAULT;
     avctx->skip_loop_filter = AVDISCARD_DEFAULT;
     avctx->error_concealment = 3;
-    if (g.fast_decode) avctx->flags2 |= AV_CODEC_FLAG2_FAST;
   }
   ret = avcodec_open2(avctx.get(), codec, nullptr);
   if (ret < 0) return is_text ? ret : -1;
@@ -421,14 +394,12 @@ int open_component(VideoState* vs, int stream_index) {
         vs->video_index = stream_index;
         vs->video_stream_ptr = st;
         vs->video_decoder.init(std::move(avctx), &vs->video_packets, &vs->reader_wakeup);
-        vs->video_decoder.picture_pts_choice = g.picture_pts_choice;
         ret = vs->video_decoder.start([vs] { video_thread(vs, 0); });
         if (ret >= 0) vs->attached_pics_pending = 1;
       } else {
         vs->video2_index = stream_index;
         vs->video2_stream_ptr = st;
         vs->video2_decoder.init(std::move(avctx), &vs->video2_packets, &vs->reader_wakeup);
-        vs->video2_decoder.picture_pts_choice = g.picture_pts_choice;
         ret = vs->video2_decoder.start([vs] { video_thread(vs, 1); });
       }
       return ret;

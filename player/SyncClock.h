@@ -1,9 +1,11 @@
 #pragma once
 // A clock that runs from its last set point at its speed; it reads NaN once the serial of the
-// queue it belongs to moved on (a seek happened since it was set). Lock-free: each field is a
-// single atomic value, and readers accept a clock that is being set as stale.
+// queue it belongs to moved on (a seek happened since it was set). Its setting (point, time,
+// speed, serial, pause) is one value under one lock: it is set and read whole, so a reader
+// never sees parts of two settings.
 
 #include <atomic>
+#include <mutex>
 
 class SyncClock {
 public:
@@ -11,31 +13,41 @@ public:
   static constexpr double kFollowThreshold = 10.0;
 
   void init(const std::atomic<int>* queue_serial);
-  // Initialises a clock that owns its serial (the external clock).
+  // Initialises a clock that owns its serial (the external clock): it never goes stale.
   void init_own_serial();
   double read() const;
   double read_at(double now) const;
   void set_at(double pts, int serial, double time);
   void set(double pts, int serial);
+  // Sets the clock again from where it stands now (keeps its time and serial).
+  void restart();
   void set_speed(double speed);
   // Copies slave into this clock when this one has no time or the two are far apart.
   void follow(const SyncClock& slave);
 
-  double pts() const { return pts_; }
-  double updated_at() const { return updated_at_; }
-  double speed() const { return speed_; }
-  int serial() const { return serial_; }
-  bool paused() const { return paused_ != 0; }
-  void set_paused(bool paused) { paused_ = paused ? 1 : 0; }
+  double pts() const;
+  double updated_at() const;
+  double speed() const;
+  int serial() const;
+  bool paused() const;
+  void set_paused(bool paused);
 
   static double now();
 
 private:
-  std::atomic<double> pts_{0};
-  std::atomic<double> drift_{0};
-  std::atomic<double> updated_at_{0};
-  std::atomic<double> speed_{1.0};
-  std::atomic<int> serial_{-1};
-  std::atomic<int> paused_{0};
-  const std::atomic<int>* source_serial_ = &serial_;
+  struct Setting {
+    double pts = 0;
+    double drift = 0;
+    double updated_at = 0;
+    double speed = 1.0;
+    int serial = -1;
+    bool paused = false;
+  };
+  // The time at `time`, and its serial, of one setting; NaN when stale.
+  double value_at(const Setting& s, double time) const;
+  void set_locked(double pts, int serial, double time);
+
+  mutable std::mutex mutex_;
+  Setting setting_;
+  const std::atomic<int>* source_serial_ = nullptr;  // null: the clock owns its serial
 };

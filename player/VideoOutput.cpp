@@ -65,7 +65,7 @@ SourceColours source_colours(const AVFrame* frame) {
 SwsContext* picture_scaler(PaneScaler& scaler, const AVFrame* frame, int w, int h) {
   const SourceColours src = source_colours(frame);
   const std::array<int64_t, 8> setup = {frame->width, frame->height, src.format, src.full_range, src.matrix,
-                                        w,            h,             player_globals.scaler_flags};
+                                        w,            h,             SWS_BILINEAR};
   if (scaler.context && setup == scaler.setup) return scaler.context;
   sws_freeContext(scaler.context);
   scaler.context = sws_alloc_context();
@@ -73,7 +73,7 @@ SwsContext* picture_scaler(PaneScaler& scaler, const AVFrame* frame, int w, int 
   const std::pair<const char*, int64_t> settings[] = {
       {"srcw", frame->width}, {"srch", frame->height}, {"src_format", src.format},
       {"src_range", src.full_range}, {"dstw", w}, {"dsth", h},
-      {"dst_format", AV_PIX_FMT_YUV420P}, {"dst_range", 0}, {"sws_flags", player_globals.scaler_flags}};
+      {"dst_format", AV_PIX_FMT_YUV420P}, {"dst_range", 0}, {"sws_flags", SWS_BILINEAR}};
   for (const auto& [name, value] : settings) av_opt_set_int(scaler.context, name, value, 0);
   if (sws_init_context(scaler.context, nullptr, nullptr) < 0) {
     sws_freeContext(scaler.context);
@@ -91,8 +91,8 @@ void screen_size(int* w, int* h) {
   *w = player_globals.screen_width;
   *h = player_globals.screen_height;
   if (*w <= 0 || *h <= 0) {
-    *w = player_globals.out_width_default;
-    *h = player_globals.out_height_default;
+    *w = engine::kDefaultOutWidth;
+    *h = engine::kDefaultOutHeight;
   }
 }
 
@@ -288,8 +288,8 @@ void ensure_renderers(SDL_Texture** texture, SDL_Texture** texture2) {
 
 int open_video_output(VideoState* vs) {
   EngineGlobals& e = engine_globals;
-  vs->out_width = player_globals.out_width_default;
-  vs->out_height = player_globals.out_height_default;
+  vs->out_width = engine::kDefaultOutWidth;
+  vs->out_height = engine::kDefaultOutHeight;
   const bool check_sizes = time_to_check_sizes();
   if (!wrap_window(&e.window, &e.window_native, player_globals.video_hwnd, &e.renderer, &vs->texture, check_sizes))
     return 1;
@@ -555,11 +555,11 @@ void refresh(VideoState* vs, double* remaining_time) {
   if (!vs->paused && effective_sync(*vs) == SYNC_EXTERNAL) adjust_external_speed(*vs);
 
   if (vs->display_mode != 0 && vs->audio_index >= 0) {
-    if (vs->redraw_pending || vs->last_timed_redraw + g.timed_redraw_interval < now_start) {
+    if (vs->redraw_pending || vs->last_timed_redraw + engine::kTimedRedrawInterval < now_start) {
       show_video(vs);
       vs->last_timed_redraw = now_start;
     }
-    *remaining_time = std::min(*remaining_time, vs->last_timed_redraw + g.timed_redraw_interval - now_start);
+    *remaining_time = std::min(*remaining_time, vs->last_timed_redraw + engine::kTimedRedrawInterval - now_start);
   }
   // Without a first video no picture moves the texts on: the master clock does.
   if (vs->video_index < 0 && !vs->paused) expire_texts(vs, master_time(*vs));
@@ -614,8 +614,7 @@ void refresh(VideoState* vs, double* remaining_time) {
       if (vs->picture_queue.pending() > 1) {
         DecodedItem* nextvp = vs->picture_queue.following();
         const double duration = frame_duration(vs, vp, nextvp) / speed;
-        const int drop = g.drop_pictures;
-        if (!vs->step_mode && (drop > 0 || (drop != 0 && effective_sync(*vs) != SYNC_VIDEO)) &&
+        if (!vs->step_mode && effective_sync(*vs) != SYNC_VIDEO &&
             time > vs->frame_due_time + duration) {
           ++vs->dropped_at_display;
           vs->picture_queue.advance();
@@ -647,9 +646,9 @@ void refresh(VideoState* vs, double* remaining_time) {
   }
   vs->redraw_pending = 0;
 
-  if (g.status_enabled && !std::isnan(stepped_to)) {
+  if (!std::isnan(stepped_to)) {
     post_step_result(vs, stepped_to);
-  } else if (g.status_enabled) {
+  } else {
     post_progress(vs);
     if (vs->text_index >= 0) post_telemetry(vs);
   }

@@ -26,11 +26,7 @@ bool PictureBuffer::ensure(int w, int h) {
   return true;
 }
 
-int effective_sync(const VideoState& vs) {
-  if (vs.sync_preference == SYNC_VIDEO) return vs.video_stream_ptr ? SYNC_VIDEO : SYNC_EXTERNAL;
-  if (vs.sync_preference == SYNC_AUDIO) return vs.audio_stream_ptr ? SYNC_AUDIO : SYNC_EXTERNAL;
-  return SYNC_EXTERNAL;
-}
+int effective_sync(const VideoState& vs) { return vs.sync_master.load(); }
 
 double master_time(const VideoState& vs) {
   switch (effective_sync(vs)) {

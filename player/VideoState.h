@@ -63,6 +63,11 @@ struct PaneScaler {
   ~PaneScaler() { sws_freeContext(context); }
 };
 
+// Threads: the read thread opens the streams and publishes each stream's pointer (atomics,
+// written once while opening, cleared by the player thread only after the read thread and the
+// decoders ended) and the master clock (sync_master) before the decoders that read them start.
+// `paused`, `step_mode` and `frame_due_time` are the player thread's: every other thread only
+// reads them, or asks the player thread for a change with an event.
 struct VideoState {
   int generation = 0;  // which playback this is; tells its exit event from earlier ones
   std::thread reader_thread;
@@ -102,14 +107,14 @@ struct VideoState {
   StreamDecoder text_decoder;
 
   std::atomic<int> audio_index{-1};
-  int sync_preference = SYNC_AUDIO;
+  std::atomic<int> sync_master{SYNC_EXTERNAL};  // chosen once while opening
   double audio_end_pts = NAN;
   int audio_end_serial = -1;
   double sync_diff_sum = 0;
   double sync_diff_weight = 0;
   double sync_diff_threshold = 0;
   int sync_diff_count = 0;
-  AVStream* audio_stream_ptr = nullptr;
+  std::atomic<AVStream*> audio_stream_ptr{nullptr};
   DemuxQueue audio_packets;
   int device_buffer_bytes = 0;
   const uint8_t* play_buf = nullptr;
@@ -131,14 +136,14 @@ struct VideoState {
   SDL_Texture* texture = nullptr;
   SDL_Texture* texture2 = nullptr;
   std::atomic<int> text_index{-1};
-  AVStream* text_stream_ptr = nullptr;
+  std::atomic<AVStream*> text_stream_ptr{nullptr};
   DemuxQueue text_packets;
-  double frame_due_time = 0;
+  double frame_due_time = 0;  // player thread only
   std::atomic<int> video_index{-1};
-  AVStream* video_stream_ptr = nullptr;
+  std::atomic<AVStream*> video_stream_ptr{nullptr};
   DemuxQueue video_packets;
   std::atomic<int> video2_index{-1};
-  AVStream* video2_stream_ptr = nullptr;
+  std::atomic<AVStream*> video2_stream_ptr{nullptr};
   DemuxQueue video2_packets;
   double max_credible_frame_duration = 3600.0;
   PaneScaler scaler;   // first window

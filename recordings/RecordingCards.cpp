@@ -1,6 +1,7 @@
 #include "RecordingCards.h"
 
 #include "RecordingNames.h"
+#include "ViewerConfig.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -117,23 +118,6 @@ void RecordingCards::ScanCard(DeviceModel layout, const std::string& root)
 void RecordingCards::ScanVranCard() { ScanCard(VRAN3, m_state.m_strCardRoot); }
 
 void RecordingCards::ScanKotrCard() { ScanCard(KOTR4, m_state.m_strCardRoot); }
-
-std::optional<DeviceModel> RecordingCards::CardLayoutOf(const std::string& folder, DeviceModel current)
-{
-  auto has_kind_folders = [&folder](DeviceModel layout) {
-    for (RecordingKind kind : {Normal, Event, Manual}) {
-      std::error_code error;
-      if (fs::is_directory(fs::path(folder) / KindFolder(layout, kind), error))
-        return true;
-    }
-    return false;
-  };
-  if (has_kind_folders(VRAN3))
-    return current == VRAN2X ? VRAN2X : VRAN3;
-  if (has_kind_folders(KOTR4))
-    return KOTR4;
-  return std::nullopt;
-}
 
 void RecordingCards::OpenFolder(const std::string& folder)
 {

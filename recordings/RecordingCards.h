@@ -47,12 +47,6 @@ public:
   // lists and the pages as they are.
   void ScanRecordingFolder();
 
-  // The layout whose kind folders `folder` holds: driver-assistance ("ory_rec", "evt_rec",
-  // "usr_rec") gives VRAN3, or VRAN2X when `current` is VRAN2X (the folders do not tell the
-  // two apart); driver-monitoring ("NOR", "EVT", "DSM") gives KOTR4. Any one kind folder is
-  // enough; with both sets the driver-assistance one counts. nullopt when there is none.
-  static std::optional<DeviceModel> CardLayoutOf(const std::string& folder, DeviceModel current);
-
   // A folder the user opened by itself: a card's root (a card copied to a disk, say), told
   // by its kind folders, is scanned as a card of that layout, and device_model follows (not
   // saved); any other folder is listed as the folder of an opened recording. The lists are

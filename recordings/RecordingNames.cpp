@@ -1,5 +1,7 @@
 #include "RecordingNames.h"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <array>
 
@@ -49,4 +51,21 @@ const char* KindFolder(DeviceModel model, RecordingKind kind)
   static constexpr const char* kVran[] = {"ory_rec", "evt_rec", "usr_rec"};
   static constexpr const char* kKotr[] = {"NOR", "EVT", "DSM"};
   return model == KOTR4 ? kKotr[kind] : kVran[kind];
+}
+
+std::optional<DeviceModel> CardLayoutOf(const std::string& folder, DeviceModel current)
+{
+  auto has_kind_folders = [&folder](DeviceModel layout) {
+    for (RecordingKind kind : {Normal, Event, Manual}) {
+      std::error_code error;
+      if (std::filesystem::is_directory(std::filesystem::path(folder) / KindFolder(layout, kind), error))
+        return true;
+    }
+    return false;
+  };
+  if (has_kind_folders(VRAN3))
+    return current == VRAN2X ? VRAN2X : VRAN3;
+  if (has_kind_folders(KOTR4))
+    return KOTR4;
+  return std::nullopt;
 }

@@ -3,7 +3,7 @@
 // folder of a card each kind lives.
 
 #include "RecordingKind.h"
-#include "ViewerConfig.h"
+#include "DeviceModel.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,3 +31,9 @@ bool IsRecordingSuffix(std::string_view suffix);
 // The folder of a kind directly under a card's root: "ory_rec", "evt_rec", "usr_rec" on the
 // driver-assistance models, "NOR", "EVT", "DSM" on the driver-monitoring model.
 const char* KindFolder(DeviceModel model, RecordingKind kind);
+
+// The layout whose kind folders `folder` holds: driver-assistance ("ory_rec", "evt_rec",
+// "usr_rec") gives VRAN3, or VRAN2X when `current` is VRAN2X (the folders do not tell the
+// two apart); driver-monitoring ("NOR", "EVT", "DSM") gives KOTR4. Any one kind folder is
+// enough; with both sets the driver-assistance one counts. nullopt when there is none.
+std::optional<DeviceModel> CardLayoutOf(const std::string& folder, DeviceModel current);

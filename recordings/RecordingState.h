@@ -2,7 +2,7 @@
 
 #include "FileInfo.h"
 #include "RecordingKind.h"
-#include "ViewerConfig.h"
+#include "DeviceModel.h"
 
 #include <array>
 #include <cstdint>

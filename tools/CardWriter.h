@@ -56,13 +56,23 @@ struct CardSpec {
     std::vector<CardFile> files;
 };
 
-// Creates `root`, its three kind folders (also when empty) and every file. Returns 0, or a
-// negative FFmpeg error code (AVERROR(errno) for a folder that cannot be made).
+// Creates `root`, its three kind folders (also when empty) and every file, the files on as
+// many threads as the machine has cores. Returns 0, or a negative FFmpeg error code
+// (AVERROR(errno) for a folder that cannot be made).
 int WriteCard(const std::filesystem::path& root, const CardSpec& card);
 
 // A small card of a few seconds per recording: normal, event and manual recordings, one and
 // two videos of different sizes, with and without sound. The driver-monitoring card holds
 // one recording per driver-state code, each showing its state.
 CardSpec DemoCard(CardModel model);
+
+// A card that looks like a camera's, for showing the viewer: a drive through central Seoul
+// with turns, stops at lights and speeds up to about 80 km/h, recorded as one-minute
+// recordings of camera-like footage (the moving road scene at 10 frames a second). A forward
+// camera's card holds ten consecutive normal recordings (1280x720 and a 640x360 second
+// camera) with a harsh stop and lane departures, an event recording of an impact and a
+// manual recording; the driver-monitoring card a three-minute drive in which the driver shows
+// each state once a minute, a recording of each state and an event recording of an impact.
+CardSpec DriveCard(CardModel model);
 
 }  // namespace recgen

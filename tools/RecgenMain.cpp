@@ -37,8 +37,10 @@ const char kUsage[] =
     "      --colours MATRIX       bt601 or bt709: code with that matrix and tag it (default: BT.601 untagged)\n"
     "      --full-range           code and tag the full range (a yuvj format always is)\n"
     "      --textured             a moving road scene under the marks, coded as a camera codes it\n"
-    "  tavro-recgen card --model VRAN-3|VRAN-2X|KOTR4 ROOT\n"
-    "      writes a small demo card folder tree for that model under ROOT\n"
+    "      --preset NAME          libx264's preset (default ultrafast, veryfast with --textured)\n"
+    "  tavro-recgen card [--drive] --model VRAN-3|VRAN-2X|KOTR4 ROOT\n"
+    "      writes a small demo card folder tree for that model under ROOT; with --drive a card\n"
+    "      that looks like the camera's: a drive of one-minute recordings of camera-like footage\n"
     "  tavro-recgen texts [--telemetry FORM] [--start SECONDS] [--count N]\n"
     "      prints the scripted texts, one per line (default: csv, 0, 10)\n";
 
@@ -116,6 +118,7 @@ int Recording(int argc, char** argv) {
         else if (arg == "--colours" && hasValue) ok = ParseMatrix(argv[++i], spec.colourMatrix);
         else if (arg == "--full-range") spec.fullRange = true;
         else if (arg == "--textured") spec.textured = true;
+        else if (arg == "--preset" && hasValue) spec.preset = argv[++i];
         else if (!arg.starts_with("--") && output.empty()) output = arg;
         else ok = false;
         if (!ok) return Usage();
@@ -127,9 +130,11 @@ int Recording(int argc, char** argv) {
 
 int Card(int argc, char** argv) {
     std::string model, root;
+    bool drive = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--model" && i + 1 < argc) model = argv[++i];
+        else if (arg == "--drive") drive = true;
         else if (!arg.starts_with("--") && root.empty()) root = arg;
         else return Usage();
     }
@@ -139,7 +144,7 @@ int Card(int argc, char** argv) {
     else if (model == "KOTR4") card = recgen::CardModel::Kotr4;
     else return Usage();
     if (root.empty()) return Usage();
-    return Report(recgen::WriteCard(root, recgen::DemoCard(card)), root);
+    return Report(recgen::WriteCard(root, drive ? recgen::DriveCard(card) : recgen::DemoCard(card)), root);
 }
 
 int Texts(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include "RecordingGenerator.h"
 
+#include "MediaPointers.h"
 #include "TestPicture.h"
 
 #include <algorithm>
@@ -27,23 +28,8 @@ struct OutputDeleter {
         avformat_free_context(c);
     }
 };
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerDeleter {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-using ScalerPtr = std::unique_ptr<SwsContext, ScalerDeleter>;
+using CodecPtr = CodecContextPtr;
 
 constexpr AVRational kTextTimeBase{1, 10};
 
@@ -166,7 +152,8 @@ private:
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         const int matrix = TagColours(c);
         if (spec_.videoCodec == "libx264") {
-            av_opt_set(c->priv_data, "preset", spec_.textured ? "veryfast" : "ultrafast", 0);
+            const char* preset = spec_.textured ? "veryfast" : "ultrafast";
+            av_opt_set(c->priv_data, "preset", spec_.preset.empty() ? preset : spec_.preset.c_str(), 0);
             av_opt_set(c->priv_data, "tune", "zerolatency", 0);
             if (spec_.textured) {
                 // As a camera codes it: a constant bit rate of 0.15 bits per pixel (1920x1080 at
@@ -193,7 +180,7 @@ private:
         return AddStream(std::move(o), videoCount_++);
     }
 
-    // Tags the encoder with the spec's range and colours; returns the matrix to code with.
+    // Tags the encoder with the requested range and colours; returns the matrix to code with.
     int TagColours(AVCodecContext* c) const {
         const bool full = spec_.fullRange || std::strncmp(spec_.pixelFormat.c_str(), "yuvj", 4) == 0;
         if (full) c->color_range = AVCOL_RANGE_JPEG;

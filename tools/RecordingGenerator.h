@@ -22,7 +22,7 @@ namespace recgen {
 struct VideoSize {
     int width = 640;
     int height = 360;
-    int gopFrames = 0;  // this video's own keyframe interval; 0: the spec's gopFrames
+    int gopFrames = 0;  // this video's own keyframe interval; 0: RecordingSpec::gopFrames
 };
 
 // How the telemetry texts are stored.
@@ -85,6 +85,8 @@ struct RecordingSpec {
     // codes its footage (libx264 with its usual tools, at a camera's constant bit rate) rather
     // than the fastest way: for benchmarks, whose plain-decoding baseline must cost what real recordings cost.
     bool textured = false;
+    // libx264's speed preset; empty: ultrafast, or veryfast for a textured picture.
+    std::string preset;
     // B-frames between the reference pictures (libx264 only); the devices write none.
     int bFrames = 0;
     // The mp4's index (moov) before the samples, as for streaming; the devices write it after.

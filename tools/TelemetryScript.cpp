@@ -1,6 +1,7 @@
 #include "TelemetryScript.h"
 
-#include <array>
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 
@@ -13,10 +14,8 @@ constexpr double kGravity = 9.81;
 
 // A road through central Seoul, from Gwanghwamun south along Sejong-daero past City Hall
 // and Seoul Station onto Hangang-daero. The vehicle drives it back and forth.
-struct LatLon {
-    double lat, lon;
-};
-constexpr std::array<LatLon, 8> kRoute = {{
+using LatLon = RoutePoint;
+const std::vector<LatLon> kSeoulRoute = {
     {37.5759200, 126.9768800},
     {37.5703100, 126.9767900},
     {37.5665400, 126.9779800},
@@ -25,44 +24,44 @@ constexpr std::array<LatLon, 8> kRoute = {{
     {37.5547100, 126.9707400},
     {37.5445800, 126.9724600},
     {37.5346100, 126.9700300},
-}};
+};
 
 constexpr double kMetresPerDegreeLat = 111320.0;
 
 double MetresPerDegreeLon(double lat) { return kMetresPerDegreeLat * std::cos(lat * kPi / 180.0); }
 
 double SegmentLength(const LatLon& a, const LatLon& b) {
-    const double dy = (b.lat - a.lat) * kMetresPerDegreeLat;
-    const double dx = (b.lon - a.lon) * MetresPerDegreeLon(a.lat);
+    const double dy = (b.latitude - a.latitude) * kMetresPerDegreeLat;
+    const double dx = (b.longitude - a.longitude) * MetresPerDegreeLon(a.latitude);
     return std::hypot(dx, dy);
 }
 
-double RouteLength() {
+double RouteLength(const std::vector<LatLon>& route) {
     double total = 0;
-    for (std::size_t i = 1; i < kRoute.size(); ++i) total += SegmentLength(kRoute[i - 1], kRoute[i]);
+    for (std::size_t i = 1; i < route.size(); ++i) total += SegmentLength(route[i - 1], route[i]);
     return total;
 }
 
 // Position and heading (degrees clockwise from north) after `metres` along the route,
 // turning round at either end.
-void PlaceOnRoute(double metres, DriveState& state) {
-    const double length = RouteLength();
+void PlaceOnRoute(const std::vector<LatLon>& route, double metres, DriveState& state) {
+    const double length = RouteLength(route);
     double along = std::fmod(metres, 2 * length);
     bool back = false;
     if (along > length) {
         along = 2 * length - along;
         back = true;
     }
-    for (std::size_t i = 1; i < kRoute.size(); ++i) {
-        const LatLon& a = kRoute[i - 1];
-        const LatLon& b = kRoute[i];
+    for (std::size_t i = 1; i < route.size(); ++i) {
+        const LatLon& a = route[i - 1];
+        const LatLon& b = route[i];
         const double segment = SegmentLength(a, b);
-        if (along <= segment || i + 1 == kRoute.size()) {
+        if (along <= segment || i + 1 == route.size()) {
             const double f = segment > 0 ? std::fmin(along / segment, 1.0) : 0.0;
-            state.latitude = a.lat + (b.lat - a.lat) * f;
-            state.longitude = a.lon + (b.lon - a.lon) * f;
-            const double dy = (b.lat - a.lat) * kMetresPerDegreeLat;
-            const double dx = (b.lon - a.lon) * MetresPerDegreeLon(a.lat);
+            state.latitude = a.latitude + (b.latitude - a.latitude) * f;
+            state.longitude = a.longitude + (b.longitude - a.longitude) * f;
+            const double dy = (b.latitude - a.latitude) * kMetresPerDegreeLat;
+            const double dx = (b.longitude - a.longitude) * MetresPerDegreeLon(a.latitude);
             double heading = std::atan2(dx, dy) * 180.0 / kPi;
             if (back) heading += 180.0;
             state.heading = static_cast<int>(std::lround(std::fmod(heading + 360.0, 360.0))) % 360;
@@ -80,8 +79,6 @@ bool In(double c, double from, double to) { return c >= from && c < to; }
 // Turn signals blink 0.4 s on, 0.4 s off.
 int Blink(double c, double from) { return static_cast<int>(std::floor((c - from) / 0.4)) % 2 == 0 ? 1 : 0; }
 
-constexpr double kW = 2 * kPi / kCycle;
-
 // The time the vehicle has been moving by drive time `t` (stops left out), and the stop `t`
 // falls in, if any.
 double MovingTime(const TelemetryScript& script, double t, const ScriptStop** halted) {
@@ -95,14 +92,20 @@ double MovingTime(const TelemetryScript& script, double t, const ScriptStop** ha
     return moving;
 }
 
+// The speed's angular frequency, per second of moving time.
+double SpeedW(const TelemetryScript& script) { return 2 * kPi / script.speedPeriod; }
+
 // Distance: the integral of the speed over the moving time, in metres.
-double MetresAfter(double moving) { return (50.0 * moving - 20.0 / kW * (std::cos(kW * moving) - 1.0)) / 3.6; }
+double MetresAfter(const TelemetryScript& script, double moving) {
+    const double w = SpeedW(script);
+    return (script.cruiseKmh * moving - script.swingKmh / w * (std::cos(w * moving) - 1.0)) / 3.6;
+}
 
 }  // namespace
 
 double ScriptedMetres(const TelemetryScript& script, double seconds) {
     const ScriptStop* halted;
-    return MetresAfter(MovingTime(script, seconds, &halted));
+    return MetresAfter(script, MovingTime(script, seconds, &halted));
 }
 
 DriveState DriveAt(const TelemetryScript& script, double t) {
@@ -111,51 +114,54 @@ DriveState DriveAt(const TelemetryScript& script, double t) {
     const ScriptStop* halted;
     const double m = MovingTime(script, t, &halted);
 
-    const double kmh = halted ? 0.0 : 50.0 + 20.0 * std::sin(kW * m);
-    const double dkmh = halted ? 0.0 : 20.0 * kW * std::cos(kW * m);  // km/h per second
+    const double w = SpeedW(script);
+    const double kmh = halted ? 0.0 : script.cruiseKmh + script.swingKmh * std::sin(w * m);
+    const double dkmh = halted ? 0.0 : script.swingKmh * w * std::cos(w * m);  // km/h per second
+    const bool warnings = static_cast<int64_t>(std::floor(t / kCycle)) % std::max(script.warningCycles, 1) == 0;
     s.speed = static_cast<int>(std::lround(script.speedUnit == 0 ? kmh : kmh / 1.609344));
     s.rpm = static_cast<int>(std::lround(650.0 + 30.0 * kmh));
     s.brake = dkmh < -5.0 || halted ? 1 : 0;
     if (In(c, 2, 5)) s.leftSignal = Blink(c, 2);
     if (In(c, 13, 16)) s.rightSignal = Blink(c, 13);
 
-    PlaceOnRoute(MetresAfter(m), s);
+    PlaceOnRoute(script.route.empty() ? kSeoulRoute : script.route, MetresAfter(script, m), s);
     s.gpsFix = In(c, 19.5, 20) ? 1 : 3;
     s.satellites = s.gpsFix > 1 ? 9 : 2;
 
     s.accelX = dkmh / 3.6 / kGravity;
-    if (halted && t < halted->at + 0.5) s.accelX = -0.5;
-    else if (halted && t >= halted->at + halted->seconds - 0.5) s.accelX = 0.45;
-    s.accelY = 0.12 * std::sin(2 * kPi * t / 7.0) + (In(c, 6, 7) || In(c, 17, 18) ? 0.08 : 0.0);
+    if (halted && t < halted->at + 0.5) s.accelX = halted->harsh ? -0.5 : -0.25;
+    else if (halted && t >= halted->at + halted->seconds - 0.5) s.accelX = halted->harsh ? 0.45 : 0.2;
+    s.accelY = 0.12 * std::sin(2 * kPi * t / 7.0) + (warnings && (In(c, 6, 7) || In(c, 17, 18)) ? 0.08 : 0.0);
     s.accelZ = 0.96 + 0.03 * std::sin(2 * kPi * t / 0.9);
     for (double impact : script.impacts)
         if (In(t, impact, impact + 0.2)) s.accelZ = 2.6;
 
-    if (In(c, 6, 7)) s.laneDeparture = 1;
-    if (In(c, 17, 18)) s.laneDeparture = 2;
+    if (warnings && In(c, 6, 7)) s.laneDeparture = 1;
+    if (warnings && In(c, 17, 18)) s.laneDeparture = 2;
 
     if (In(c, 2, 6) || In(c, 11, 15)) s.frontVehicle = 5;
     else if (In(c, 6, 8)) s.frontVehicle = 4;
-    else if (In(c, 8, 9)) s.frontVehicle = 3;
-    else if (In(c, 9, 10)) s.frontVehicle = 1;
-    else if (In(c, 10, 11)) s.frontVehicle = 2;
+    else if (In(c, 8, 9)) s.frontVehicle = warnings ? 3 : 4;
+    else if (In(c, 9, 10)) s.frontVehicle = warnings ? 1 : 4;
+    else if (In(c, 10, 11)) s.frontVehicle = warnings ? 2 : 4;
 
-    if (In(c, 3, 4.5)) s.pedestrian = 1;
-    if (In(c, 4.5, 5.5)) s.pedestrian = 3;
+    if (warnings && In(c, 3, 4.5)) s.pedestrian = 1;
+    if (warnings && In(c, 4.5, 5.5)) s.pedestrian = 3;
 
     if (In(c, 1, 5)) { s.signState = 0; s.signSpeed = 80; }
     else if (In(c, 5, 9)) { s.signState = 1; s.signSpeed = 60; }
     else if (In(c, 12, 16)) { s.signState = 0; s.signSpeed = 50; }
 
-    if (In(c, 1, 3)) s.pfid = 0x20;
+    if (!warnings) {
+    } else if (In(c, 1, 3)) s.pfid = 0x20;
     else if (In(c, 3, 4)) s.pfid = 0x40;
     else if (In(c, 5, 6.5)) s.pfid = 0x4;
     else if (In(c, 6.5, 7.5)) s.pfid = 0x8;
     else if (In(c, 8.5, 9.5)) s.pfid = 0x400;
     else if (In(c, 10, 11)) s.pfid = 0x440;
     else if (In(c, 18.5, 19)) s.pfid = 0x1;
-    if (In(c, 12, 14)) s.psr = 0x2;
-    if (In(c, 15, 17)) s.psr = 0x4;
+    if (warnings && In(c, 12, 14)) s.psr = 0x2;
+    if (warnings && In(c, 15, 17)) s.psr = 0x4;
     if (s.pfid & 0x60) s.leftEye = s.rightEye = 0;
     if (s.pfid & 0x400) s.mouth = 1;
     s.yaw = static_cast<int>(std::lround(8.0 * std::sin(2 * kPi * t / 6.0) + (s.pfid & 0xC ? 25 : 0)));

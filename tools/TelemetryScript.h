@@ -14,9 +14,11 @@
 //   19.5 - 20          no GPS fix (a short tunnel)                   same
 //
 // Speed swings between 30 and 70 km/h (50 + 20 sin(2 pi t / 20)); acceleration stays
-// well within +-1 g on every axis. A script may add stops (the vehicle stands still, braking
-// hard as it halts and accelerating hard as it leaves) and impacts; the cycle's warnings go on
-// through a stop, and the motion resumes where it halted.
+// well within +-1 g on every axis. A script may change the speed's swing and period and the
+// road, have the warnings (lane departure, vehicle ahead in red, pedestrian, the driver states)
+// come in fewer cycles, and add stops (the vehicle stands still, braking as it halts and
+// accelerating as it leaves) and impacts; the cycle's warnings go on through a stop, and the
+// motion resumes where it halted.
 #pragma once
 
 #include <cstddef>
@@ -32,16 +34,27 @@ enum class TelemetryForm {
 };
 
 // From drive time `at` the vehicle stands still for `seconds`: speed 0, the position kept,
-// -0.5 g along the vehicle in the stop's first half second and +0.45 g in its last.
+// -0.5 g along the vehicle in the stop's first half second and +0.45 g in its last (a harsh
+// stop), or -0.25 g and +0.2 g.
 struct ScriptStop {
     double at = 0.0;
     double seconds = 0.0;
+    bool harsh = true;
+};
+
+struct RoutePoint {
+    double latitude = 0.0, longitude = 0.0;
 };
 
 struct TelemetryScript {
     double startSeconds = 0.0;  // where in the drive the recording begins
     std::vector<ScriptStop> stops;  // in drive time order, not overlapping
     std::vector<double> impacts;    // drive times of a 0.2 s jolt of 2.6 g on the vertical axis
+    double cruiseKmh = 50.0;        // the speed swings by swingKmh about cruiseKmh
+    double swingKmh = 20.0;
+    double speedPeriod = 20.0;      // seconds of moving time per swing
+    int warningCycles = 1;          // the warnings come in every this many cycles (the first among them)
+    std::vector<RoutePoint> route;  // the road driven, back and forth; empty: central Seoul as above
     int deviceCode = 0x92;      // field 24: 0x90-0x9F a VRAN3, 0x50-0x5F a VRAN2X
     int firmware[3] = {1, 2, 5};
     int speedUnit = 0;  // 0 km/h, otherwise mph (the speed is then written in mph)

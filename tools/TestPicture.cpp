@@ -121,10 +121,24 @@ const std::vector<uint8_t>& Texture() {
     return tile;
 }
 
+// Grain of +-2 levels: Hash(k) % 5 - 2 for k below 2^22, read from a table; its first kTile
+// entries are repeated at the end, so that a run of up to kTile pixels reads it without wrapping.
+constexpr uint32_t kGrainMask = (1u << 22) - 1;
+
+const std::vector<uint8_t>& Grain() {
+    static const std::vector<uint8_t> grain = [] {
+        std::vector<uint8_t> g(kGrainMask + 1 + kTile);
+        for (uint32_t k = 0; k < g.size(); ++k) g[k] = static_cast<uint8_t>(Hash(k & kGrainMask) % 5);
+        return g;
+    }();
+    return grain;
+}
+
 // The grey background as a road scene at frame n: rows above the middle pan by 3 pixels a frame,
-// rows below run down by 5; chroma drifts slowly; grain of +-2 levels.
+// rows below run down by 5; chroma drifts slowly; grain that changes every frame.
 void DrawScene(AVFrame* f, int64_t n) {
     const std::vector<uint8_t>& tile = Texture();
+    const std::vector<uint8_t>& grain = Grain();
     const int W = f->width, H = f->height;
     for (int y = 0; y < H; ++y) {
         uint8_t* row = f->data[0] + y * f->linesize[0];
@@ -132,18 +146,30 @@ void DrawScene(AVFrame* f, int64_t n) {
         const int ty = static_cast<int>((sky ? y : y + 1024 * 1024 - 5 * n) & (kTile - 1));
         const int dx = sky ? static_cast<int>((3 * n) & (kTile - 1)) : 0;
         const uint8_t* src = tile.data() + ty * kTile;
-        for (int x = 0; x < W; ++x) {
-            const uint32_t grain = Hash(static_cast<uint32_t>(n * 7919 + y * 4099 + x)) % 5;
-            row[x] = static_cast<uint8_t>(src[(x + dx) & (kTile - 1)] + grain - 2);
+        const uint32_t start = static_cast<uint32_t>(n * 7919 + y * 4099);
+        // In runs along which neither the texture nor the grain wraps.
+        for (int x = 0; x < W;) {
+            const int t = (x + dx) & (kTile - 1);
+            const int run = std::min(W - x, kTile - t);
+            const uint8_t* s = src + t;
+            const uint8_t* g = grain.data() + ((start + x) & kGrainMask);
+            for (int i = 0; i < run; ++i) row[x + i] = static_cast<uint8_t>(s[i] + g[i] - 2);
+            x += run;
         }
     }
     for (int y = 0; y < (H + 1) / 2; ++y) {
         uint8_t* u = f->data[1] + y * f->linesize[1];
         uint8_t* v = f->data[2] + y * f->linesize[2];
-        for (int x = 0; x < (W + 1) / 2; ++x) {
-            const int t = tile[((2 * y) & (kTile - 1)) * kTile + ((x + n) & (kTile - 1))];
-            u[x] = static_cast<uint8_t>(118 + t / 16);
-            v[x] = static_cast<uint8_t>(124 + (255 - t) / 32);
+        const uint8_t* src = tile.data() + ((2 * y) & (kTile - 1)) * kTile;
+        const int w = (W + 1) / 2;
+        for (int x = 0; x < w;) {
+            const int t = static_cast<int>((x + n) & (kTile - 1));
+            const int run = std::min(w - x, kTile - t);
+            for (int i = 0; i < run; ++i) {
+                u[x + i] = static_cast<uint8_t>(118 + src[t + i] / 16);
+                v[x + i] = static_cast<uint8_t>(124 + (255 - src[t + i]) / 32);
+            }
+            x += run;
         }
     }
 }

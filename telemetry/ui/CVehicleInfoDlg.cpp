@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr unsigned kMsgModelChanged = 0x41C;
 
 constexpr int kVehicleWidth = 240;  // the vehicle picture; the graph starts here
 constexpr int kGraphLeft = 240;
@@ -101,11 +100,11 @@ int CVehicleInfoDlg::OnTelemetry(int64_t /*wParam*/, int64_t lParam, const std::
   if (text.empty()) return 0;
 
   if (IsDriverMonitorText(text.c_str())) {
-    if (device_model != KOTR4) SwitchModel(KOTR4);
+    if (!SameFamily(device_model, KOTR4)) ReportFamily(KOTR4);
     DriverMonitorRecord d;
     if (ParseDriverMonitorRecord(text.c_str(), d)) DrawDriverMonitor(d);
   } else {
-    if (device_model != VRAN3 && device_model != VRAN2X) SwitchModel(VRAN3);
+    if (!SameFamily(device_model, VRAN3)) ReportFamily(VRAN3);
     TelemetryRecord r;
     if (ParseTelemetryRecord(text.c_str(), r)) {
       if (newRecording) {
@@ -118,11 +117,9 @@ int CVehicleInfoDlg::OnTelemetry(int64_t /*wParam*/, int64_t lParam, const std::
   return 0;
 }
 
-void CVehicleInfoDlg::SwitchModel(DeviceModel model) {
-  device_model = model;
-  SaveViewerModel();
+void CVehicleInfoDlg::ReportFamily(DeviceModel family) {
+  if (deviceFamilySeen) deviceFamilySeen(family);
   InvalidateWithErase();
-  ViewerMessage::post(parentWidget(), kMsgModelChanged, 0, 0);
 }
 
 void CVehicleInfoDlg::PassFirmwareVersion(const TelemetryRecord& r) {

@@ -48,9 +48,13 @@ public:
   // has no layout and nothing was drawn.
   int DrawNeutralLayout(QPainter& dc);
 
-  // Wiring to the main window, which lives above this library. Unset hooks do nothing. The
-  // model-change message 0x41C is posted to the parent widget (the main window).
+  // Wiring to the main window, which lives above this library. Unset hooks do nothing.
   std::function<void(const std::string& version, int32_t deviceCode)> setDeviceVersionText;
+  // The family of camera a record came from (KOTR4 for a driver-monitoring record, VRAN3 for a
+  // driver-assistance one), reported when it is not the family of device_model; the main window
+  // decides whether to switch the model and to save it in Config.ini. The record is drawn after
+  // the report, over the layout of the model the main window left.
+  std::function<void(DeviceModel family)> deviceFamilySeen;
   std::function<bool()> isFullScreen;
   std::function<void()> toggleFullScreen;
   std::function<void()> togglePlayPause;  // the control panel's play/pause toggle
@@ -62,7 +66,7 @@ protected:
   void keyPressEvent(QKeyEvent* e) override;
 
 private:
-  void SwitchModel(DeviceModel model);
+  void ReportFamily(DeviceModel family);
   void PassFirmwareVersion(const TelemetryRecord& r);
   void DrawDriverAssistance(const TelemetryRecord& r);
   void DrawDriverMonitor(const DriverMonitorRecord& d);

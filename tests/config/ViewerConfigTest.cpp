@@ -92,7 +92,7 @@ TEST_F(ViewerConfigTest, LogFileOpensOnlyWhenDebugStartsWithOn)
         WriteFile("Config.ini", std::string("[Settings]\nModel=KOTR4\n") + c.debugLine + "\n");
         LoadViewerConfig();
         EXPECT_EQ(device_model, KOTR4) << c.debugLine;
-        EXPECT_EQ(active_log != nullptr, c.logOpen) << c.debugLine;
+        EXPECT_EQ(ViewerLogOpen(), c.logOpen) << c.debugLine;
         EXPECT_EQ(std::filesystem::exists("log.txt"), c.logOpen) << c.debugLine;
     }
 }
@@ -102,7 +102,7 @@ TEST_F(ViewerConfigTest, MissingConfigIsNotCreatedUntilTheModelIsSaved)
     device_model = KOTR4;
     LoadViewerConfig();
     EXPECT_EQ(device_model, VRAN3);
-    EXPECT_EQ(active_log, nullptr);
+    EXPECT_FALSE(ViewerLogOpen());
     EXPECT_FALSE(std::filesystem::exists("Config.ini"));
     EXPECT_FALSE(std::filesystem::exists("log.txt"));
 
@@ -147,12 +147,12 @@ TEST_F(ViewerConfigTest, LogFileIsEmptiedAndHeldExclusively)
     WriteFile("log.txt", "left over from the last run\n");
     WriteFile("Config.ini", "[Settings]\nDebug=On\n");
     LoadViewerConfig();
-    ASSERT_NE(active_log, nullptr);
+    ASSERT_TRUE(ViewerLogOpen());
     EXPECT_EQ(ReadFile("log.txt"), "");
     EXPECT_FALSE(AnotherProcessCanLock("log.txt"));
 
-    // A second sink on the same file is turned away and does not empty it.
-    active_log->Write("line\n");
+    // A second log on the same file is turned away and does not empty it.
+    WriteFile("log.txt", "line\n");
     CFileLog second;
     EXPECT_FALSE(second.Open("log.txt"));
     EXPECT_EQ(ReadFile("log.txt"), "line\n");
@@ -160,7 +160,7 @@ TEST_F(ViewerConfigTest, LogFileIsEmptiedAndHeldExclusively)
     // Once logging is off again the file is free.
     WriteFile("Config.ini", "[Settings]\nDebug=Off\n");
     LoadViewerConfig();
-    EXPECT_EQ(active_log, nullptr);
+    EXPECT_FALSE(ViewerLogOpen());
     EXPECT_TRUE(AnotherProcessCanLock("log.txt"));
 }
 
@@ -172,7 +172,7 @@ TEST_F(ViewerConfigTest, LogHeldByAnotherProcessLeavesLoggingOff)
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     WriteFile("Config.ini", "[Settings]\nDebug=On\n");
     LoadViewerConfig();
-    EXPECT_EQ(active_log, nullptr);
+    EXPECT_FALSE(ViewerLogOpen());
     EXPECT_EQ(ReadFile("log.txt"), "theirs\n");
     close(fd);
 }
@@ -182,7 +182,7 @@ TEST_F(ViewerConfigTest, UnopenableLogLeavesLoggingOff)
     std::filesystem::create_directory("log.txt");
     WriteFile("Config.ini", "[Settings]\nDebug=On\n");
     LoadViewerConfig();
-    EXPECT_EQ(active_log, nullptr);
+    EXPECT_FALSE(ViewerLogOpen());
 }
 
 }  // namespace

@@ -120,12 +120,25 @@ TEST_F(SecondStart, HandsOverAfterACrashedViewerLeftItsSocket) {
 
 namespace {
 
-// --help and --version are answered without a display and start nothing.
-TEST(ViewerCommandLine, HelpAndVersionNeedNoDisplay) {
-  for (const char* option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
+// --help and --version are answered without a display and start nothing; an unknown option is
+// a wrong command line (status 2, the usage on stderr), even beside a file.
+TEST(ViewerCommandLine, OptionsAreAnsweredWithoutADisplay) {
+  const struct {
+    const char* args;
+    int status;
+    const char* begins;
+  } cases[] = {
+      {"--help", 0, "usage: tavro-viewer"},
+      {"-h", 0, "usage: tavro-viewer"},
+      {"--version", 0, "tavro-viewer 1."},
+      {"--bogus", 2, "tavro-viewer: unknown option \"--bogus\"\nusage: tavro-viewer"},
+      {"/nonexistent.mp4 -x", 2, "tavro-viewer: unknown option \"-x\"\nusage: tavro-viewer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    // Standard output is thrown away for the errors: what they say goes to standard error.
     const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ") +
-                                TAVRO_VIEWER_BIN + " " + option + " 2>&1";
+                                TAVRO_VIEWER_BIN + " " + c.args + (c.status ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -133,9 +146,8 @@ TEST(ViewerCommandLine, HelpAndVersionNeedNoDisplay) {
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_EQ(output.rfind(std::string(option) == "--help" ? "usage: tavro-viewer" : "tavro-viewer 1.", 0), 0u)
-        << output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << output;
+    EXPECT_EQ(output.rfind(c.begins, 0), 0u) << output;
   }
 }
 

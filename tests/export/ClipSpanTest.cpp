@@ -343,7 +343,7 @@ TEST_F(ExportFixture, AClipAcrossTwoRecordingsRunsOnWithoutAGapOrOverlapInAnyStr
   struct Case {
     const char* name;
     recgen::RecordingSpec spec;  // of each recording
-    double from, to;             // on the timeline; the recordings meet at the spec's duration
+    double from, to;             // on the timeline; the recordings meet at the generated recordings' length
   };
   std::vector<Case> cases;
   cases.push_back({"camera", TwoCameras(3, 10, 10), 1.5, 4.5});

@@ -237,14 +237,10 @@ int main(int argc, char** argv)
         const bool opens = DemuxerOpens(path.string());
 
         notifier.Reset();
-        std::atomic<bool> finished{false};
-        std::thread player([&] {
-            player_main(nullptr, path.string());
-            finished = true;
-        });
-        for (auto end = Clock::now() + std::chrono::duration<double>(seconds); Clock::now() < end && !finished;)
+        start_player(nullptr, path.string());
+        for (auto end = Clock::now() + std::chrono::duration<double>(seconds); Clock::now() < end && player_active();)
             std::this_thread::sleep_for(20ms);
-        const bool endedByItself = finished;
+        const bool endedByItself = !player_active();
 
         // Stop on a helper thread, so that a stop that never returns is caught.
         const auto stopStart = Clock::now();
@@ -270,7 +266,6 @@ int main(int argc, char** argv)
             }
         }
         stopper.join();
-        player.join();
         const double stopSeconds = std::chrono::duration<double>(Clock::now() - stopStart).count();
         longestStop = std::max(longestStop, stopSeconds);
 

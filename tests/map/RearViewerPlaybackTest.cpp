@@ -94,7 +94,6 @@ protected:
     g.video_hwnd = front->nativeId();
     g.screen_width = 1080;
     g.screen_height = 645;
-    g.swap_videos = 0;
     g.playback_speed = 1;
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->browser()->HasDocument(); }, 20000));
   }
@@ -109,12 +108,10 @@ protected:
   void Play(const std::string& path) {
     Stop();
     player_globals.playing = 1;
-    player = std::thread([path] { player_main(nullptr, path); });
+    start_player(nullptr, path);
   }
   void Stop() {
-    if (!player.joinable()) return;
     stop_player();
-    player.join();
     QCoreApplication::sendPostedEvents();
   }
 
@@ -122,7 +119,6 @@ protected:
   QPushButton* switchButton = nullptr;
   CRearViewerDlg* pane = nullptr;
   std::unique_ptr<PaneNotifier> notifier;
-  std::thread player;
 };
 
 TEST_F(RearPanePlayback, SecondVideoOpensTheViewerAndItsSwitchButtonSwapsTheCaption) {

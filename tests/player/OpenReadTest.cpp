@@ -53,8 +53,6 @@ protected:
     init_sdl_without_video();
     init_flush_marker();
     player_globals.main_window = &notifier;
-    player_globals.byte_seeking = -1;
-    player_globals.last_telemetry_tick = 0;
     DemuxQueue::trace = [this](const DemuxQueue& q, DemuxQueue::TraceEvent e, const AVPacket* p, int serial) {
       std::lock_guard lock(trace_mutex);
       TraceEntry t{q.name(), e};
@@ -317,15 +315,39 @@ TEST_F(EngineOpenTest, DamagedFilesEndCleanly) {
     for (size_t i = bytes.size() / 4; i < bytes.size() * 3 / 4; ++i) bytes[i] = char(gen() & 0xff);
     std::ofstream(scrambled, std::ios::binary) << bytes;
   }
-  for (const std::string& path : {truncated, random, scrambled}) {
+  auto posted = [this](unsigned id) { return !notifier.messages(id).empty(); };
+  auto exit_queued = [this] {
+    SDL_Event e;
+    const int n = SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, kEventExit, kEventExit);
+    return n > 0 && e.user.code == vs->generation;
+  };
+  // Random bytes, or an mp4 cut in half (its index, written last, is lost): the opening fails
+  // and says so, nothing plays.
+  for (const std::string& path : {random, truncated}) {
     SCOPED_TRACE(path);
     notifier.clear();
     open(path);
-    notifier.wait_for([](auto& ms) { return !ms.empty(); }, 2s);
-    pump(vs, [] { return false; }, 500ms);
+    ASSERT_TRUE(notifier.wait_for_message(kMsgOpenFailed, 5s)) << "the failed opening is reported";
+    EXPECT_EQ(notifier.messages(kMsgOpenFailed).front().wparam, 1);
+    EXPECT_TRUE(notifier.durations().empty());
     close_player(vs);
     vs = nullptr;
   }
+  // Its middle scrambled: it opens, plays what can be decoded and reaches its end (or its read
+  // thread gives up and ends the playback), within a few seconds.
+  {
+    SCOPED_TRACE(scrambled);
+    notifier.clear();
+    SDL_FlushEvent(kEventExit);
+    open(scrambled);
+    ASSERT_TRUE(pump(vs, [&] { return !notifier.durations().empty(); }, 5s)) << "opened";
+    EXPECT_FALSE(posted(kMsgOpenFailed));
+    EXPECT_TRUE(pump(vs, [&] { return posted(kMsgEndOfFile) || exit_queued(); }, 15s))
+        << "the playback of a damaged file comes to an end";
+    close_player(vs);
+    vs = nullptr;
+  }
+  SDL_FlushEvent(kEventExit);
 }
 
 TEST_F(EngineOpenTest, OpensAndClosesTheSameRecording50Times) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <array>
 #include <future>
 #include <thread>
 
@@ -144,28 +146,19 @@ protected:
     g.video2_hwnd = windows.rear;
     g.screen_width = 960;
     g.screen_height = 540;
-    g.zoom_mode = g.flip_mode = g.fullscreen_video = g.swap_videos = 0;
-    g.playback_speed = 1;
-    g.requested_volume = 128;
+    set_speed(1);
+    set_volume(128);
   }
   void TearDown() override {
-    stop();
-    destroy_windows();
-    SDL_Quit();
+    player_shutdown();
     player_globals.main_window = nullptr;
   }
   void start(const std::string& path) {
-    stop();
-    notifier.clear();
-    player = std::thread([path] { player_main(nullptr, path); });
-    running = true;
-  }
-  void stop() {
-    if (!running) return;
     stop_player();
-    player.join();
-    running = false;
+    notifier.clear();
+    start_player(nullptr, path);
   }
+  void stop() { stop_player(); }
   bool both_windows_show(int front_camera, int rear_camera, std::chrono::milliseconds timeout = 8s) {
     return eventually(
         [&] {
@@ -178,8 +171,6 @@ protected:
 
   TestWindows windows;
   RecordingNotifier notifier;
-  std::thread player;
-  bool running = false;
 };
 
 const std::string& two_video_recording() {
@@ -481,6 +472,64 @@ TEST_F(PlaybackTest, FrameStepShowsTheNextAndThePreviousPictureOfBothCameras) {
   toggle_play_pause();
 }
 
+// The user interface's commands, a thousand at random and without a pause between them (the
+// first ones while the recording opens), at each playback speed the control panel offers: the engine carries every one out on its player thread
+// (under ThreadSanitizer, nothing is reported), keeps playing afterwards and stops on request.
+TEST_F(PlaybackTest, AThousandRandomCommandsAtEachSpeedLeaveAPlaybackThatPlaysAndStops) {
+  std::mt19937 random(20261213);
+  for (int speed = 1; speed <= 4; ++speed) {
+    SCOPED_TRACE(testing::Message() << "speed " << speed);
+    set_speed(speed);
+    start(two_video_recording());
+    // The first hundred while the recording opens, the rest while it plays.
+    for (int i = 0; i < 1000; ++i) {
+      if (i == 100) ASSERT_TRUE(eventually([&] { return !notifier.durations().empty(); }, kStartWait)) << "opened";
+      switch (random() % 12) {
+        case 0: toggle_play_pause(); break;
+        case 1: step_frame(+1); break;
+        case 2: step_frame(-1); break;
+        case 3: seek_relative(std::array{-10, -5, 5, 10}[random() % 4]); break;
+        case 4: seek_to_permille(int(random() % 1001)); break;
+        case 5: seek_to_seconds((random() % 90) / 10.0); break;
+        case 6: toggle_zoom(); break;
+        case 7: toggle_flip(); break;
+        case 8: toggle_swap(); break;
+        case 9: set_speed(1 + int(random() % 4)); break;
+        case 10: set_volume(int(random() % 129)); break;
+        default: toggle_play_pause(); step_frame(+1); break;  // pause, then step at once
+      }
+    }
+    // Whatever state the commands left, the playback still runs: resumed from the start it
+    // posts positions again.
+    set_speed(speed);
+    auto drained = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT) == 0; };
+    ASSERT_TRUE(eventually(drained, 30s)) << "every command is taken";
+    // A step under way pauses again once its picture shows: resume until it plays.
+    ASSERT_TRUE(eventually(
+        [&] {
+          if (!drained()) return false;
+          if (!player_globals.paused_mirror) return true;
+          toggle_play_pause();
+          return false;
+        },
+        10s))
+        << "resumed";
+    seek_to_permille(0);
+    notifier.clear();
+    EXPECT_TRUE(notifier.wait_for_message(kMsgPosition, kStartWait)) << "plays after the commands";
+    // The display flags back as they were, for the next round and the next test.
+    if (player_globals.zoom_mode) toggle_zoom();
+    if (player_globals.flip_mode) toggle_flip();
+    if (player_globals.swap_videos) toggle_swap();
+    EXPECT_TRUE(eventually(
+        [] { return !player_globals.zoom_mode && !player_globals.flip_mode && !player_globals.swap_videos; }, 5s));
+    auto stopped = std::async(std::launch::async, [this] { stop(); });
+    ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready) << "the stop is carried out";
+    EXPECT_EQ(player_globals.player_running, 0);
+  }
+  set_speed(1);
+}
+
 TEST_F(PlaybackTest, StopWhilePausedLeavesTheNextPlaybackPaused) {
   const std::string path = fixture("pause.mp4", spec_of({{320, 180}}, true, 4.0));
   start(path);
@@ -502,15 +551,13 @@ TEST_F(PlaybackTest, StopWhilePausedLeavesTheNextPlaybackPaused) {
 
 TEST_F(PlaybackTest, AnUnplayableRecordingEndsOnlyItsOwnPlayback) {
   const std::string textonly = fixture("textonly.mp4", spec_of({}, false, 1.0));
-  auto done = std::async(std::launch::async, [&] { return player_main(nullptr, textonly); });
-  ASSERT_EQ(done.wait_for(5s), std::future_status::ready) << "the playback ends by itself";
-  EXPECT_EQ(player_globals.player_running, 0);
+  start(textonly);
+  ASSERT_TRUE(eventually([] { return !player_active(); }, 5s)) << "the playback ends by itself";
   start(two_video_recording());
   EXPECT_TRUE(both_windows_show(0, 1)) << "the next recording still plays";
 }
 
 TEST_F(PlaybackTest, SeekingWorksAfterAnMpegTsRecording) {
-  player_globals.byte_seeking = -1;  // decide per file
   // MPEG-TS is sought by bytes; it cannot carry the telemetry track.
   recgen::RecordingSpec ts = spec_of({{160, 90}}, true, 2.0);
   ts.container = "mpegts";
@@ -518,7 +565,6 @@ TEST_F(PlaybackTest, SeekingWorksAfterAnMpegTsRecording) {
   start(fixture("earlier.ts", ts));
   ASSERT_TRUE(notifier.wait_for_message(kMsgPosition, kStartWait));
   stop();
-  EXPECT_EQ(player_globals.byte_seeking, -1) << "the option stays the user's choice";
 
   // An mp4 cannot be sought by bytes: it must be sought by time. Long enough that playing
   // cannot reach the target while the test waits.
@@ -536,7 +582,6 @@ TEST_F(PlaybackTest, SeekingWorksAfterAnMpegTsRecording) {
 // A seek to a moment lands within a second of it however long the recording is, in a file
 // sought by time and in one sought by bytes.
 TEST_F(PlaybackTest, SeekToSecondsLandsWithinASecondOfTheMoment) {
-  player_globals.byte_seeking = -1;  // decide per file
   recgen::RecordingSpec ts = spec_of({{160, 90}}, false, 60.0);
   ts.container = "mpegts";
   ts.form = kNoTelemetry;
@@ -597,9 +642,8 @@ TEST_F(PlaybackTest, AnExitLeftByAnEndedPlaybackDoesNotStopTheNext) {
   }
   notifier.clear();
   // Playbacks whose read threads gave up (no sound, no picture) and that were stopped before
-  // an event loop took their exits: the exits stay in the queue. Then a playback that must
-  // play, on the same player thread.
-  player = std::thread([&] {
+  // an event loop took their exits: the exits stay in the queue. Then a playback that must play.
+  std::thread([&] {
     for (int i = 1; i <= 3; ++i) {
       prepare_video_output();  // the steps of player_main, so the next playback repeats them
       VideoState* vs = open_player(textonly, nullptr);
@@ -607,9 +651,8 @@ TEST_F(PlaybackTest, AnExitLeftByAnEndedPlaybackDoesNotStopTheNext) {
       eventually([i] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, kEventExit, kEventExit) >= i; }, 5s);
       close_player(vs);
     }
-    player_main(nullptr, path);
-  });
-  running = true;
+  }).join();
+  start(path);
   EXPECT_TRUE(notifier.wait_for_message(kMsgPosition, kStartWait)) << "the new playback runs";
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(player_globals.player_running, 1) << "and keeps running";

@@ -291,24 +291,12 @@ protected:
   AVStream stream_storage{};
 };
 
-TEST_F(MasterClockTest, EffectiveSyncFollowsTheOpenStreams) {
-  AVStream audio{}, video{};
-  const struct {
-    int preference;
-    bool audio, video;
-    int expected;
-  } cases[] = {
-      {SYNC_AUDIO, true, true, SYNC_AUDIO},      {SYNC_AUDIO, true, false, SYNC_AUDIO},
-      {SYNC_AUDIO, false, true, SYNC_EXTERNAL},  {SYNC_VIDEO, false, true, SYNC_VIDEO},
-      {SYNC_VIDEO, true, false, SYNC_EXTERNAL},  {SYNC_EXTERNAL, true, true, SYNC_EXTERNAL},
-  };
-  for (const auto& c : cases) {
-    vs.sync_preference = c.preference;
-    vs.audio_stream_ptr = c.audio ? &audio : nullptr;
-    vs.video_stream_ptr = c.video ? &video : nullptr;
-    EXPECT_EQ(effective_sync(vs), c.expected) << c.preference << c.audio << c.video;
-  }
-  vs.audio_stream_ptr = vs.video_stream_ptr = nullptr;
+TEST_F(MasterClockTest, EffectiveSyncIsTheClockTheOpeningChose) {
+  // The master clock is the one the opening published: the sound's when it has sound.
+  EXPECT_EQ(effective_sync(vs), SYNC_EXTERNAL) << "before the opening chose";
+  vs.sync_master = SYNC_AUDIO;
+  EXPECT_EQ(effective_sync(vs), SYNC_AUDIO);
+  vs.sync_master = SYNC_EXTERNAL;
 }
 
 TEST_F(MasterClockTest, ExternalClockSpeedTracksQueueFillAndPlaybackSpeed) {

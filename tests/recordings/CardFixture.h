@@ -4,6 +4,7 @@
 // and a host that records what the card logic asked of the main window.
 
 #include "RecordingCards.h"
+#include "ViewerConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -173,6 +175,91 @@ TEST(DemoCard, HoldsEveryKindAndShowsEachDriverState) {
         EXPECT_TRUE(videoCounts.count(1) && videoCounts.count(2)) << "one and two cameras";
         EXPECT_TRUE(audio && silent);
         EXPECT_LE(seconds, 40) << "small enough to generate in a few seconds";
+    }
+}
+
+// The drive card is what the demo opens: a real-looking drive. Read through the scripted
+// telemetry of its recordings (no video is written here).
+TEST(DriveCard, RecordsAPlausibleDriveWithItsEvents) {
+    for (CardModel model : {CardModel::Vran3, CardModel::Kotr4}) {
+        SCOPED_TRACE(recgen::VolumeLabel(model));
+        const bool monitor = model == CardModel::Kotr4;
+        const recgen::CardSpec card = recgen::DriveCard(model);
+        EXPECT_EQ(card.layout, recgen::LayoutOf(model));
+        const FileCode normal = monitor ? FileCode::NOR : FileCode::N;
+        const FileCode event = monitor ? FileCode::EVT : FileCode::E;
+
+        // The bits that make the panel show each driver state.
+        const std::map<FileCode, std::pair<int, int>> stateBits = {
+            {FileCode::DRO, {0x60, 0}}, {FileCode::DIS, {0xC, 0}},  {FileCode::YAW, {0x400, 0}},
+            {FileCode::PHO, {0, 0x2}},  {FileCode::SMO, {0, 0x4}},
+        };
+        std::set<std::string> names;
+        std::set<FileCode> codes;
+        double expectedStart = 0;
+        int normals = 0, minKmh = 1000, maxKmh = 0, largestTurn = 0;
+        bool harshBraking = false, laneDeparture = false, eventImpact = false;
+        double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
+        for (const recgen::CardFile& f : card.files) {
+            const recgen::RecordingSpec& r = f.recording;
+            EXPECT_TRUE(names.insert(f.name).second) << f.name << " twice";
+            EXPECT_EQ(f.name, recgen::RecordingFileName(recgen::TimeStamp(int(r.script.startSeconds)), f.code));
+            EXPECT_TRUE(r.textured) << f.name << ": camera-like footage";
+            codes.insert(f.code);
+            int heading = -1;
+            const auto bits = stateBits.find(f.code);
+            bool stateShown = false;
+            for (int tenth = 0; tenth < r.durationSeconds * 10; ++tenth) {
+                const recgen::DriveState s = recgen::DriveAt(r.script, r.script.startSeconds + tenth / 10.0);
+                if (f.code == event) eventImpact |= s.accelZ >= 2.5;
+                if (bits != stateBits.end()) stateShown |= (s.pfid & bits->second.first) || (s.psr & bits->second.second);
+                if (f.code != normal) continue;
+                minKmh = std::min(minKmh, s.speed);
+                maxKmh = std::max(maxKmh, s.speed);
+                harshBraking |= s.accelX <= -0.45;
+                laneDeparture |= s.laneDeparture != 0;
+                minLat = std::min(minLat, s.latitude), maxLat = std::max(maxLat, s.latitude);
+                minLon = std::min(minLon, s.longitude), maxLon = std::max(maxLon, s.longitude);
+                if (heading >= 0) {
+                    const int turn = std::abs(s.heading - heading) % 360;
+                    largestTurn = std::max(largestTurn, std::min(turn, 360 - turn));
+                }
+                heading = s.heading;
+            }
+            if (bits != stateBits.end()) {
+                EXPECT_TRUE(stateShown) << f.name;
+            }
+            if (f.code != normal) continue;
+            // One-minute recordings, each starting where the one before ended.
+            ++normals;
+            EXPECT_EQ(r.script.startSeconds, expectedStart) << f.name;
+            EXPECT_EQ(r.durationSeconds, 60) << f.name;
+            expectedStart += 60;
+            ASSERT_FALSE(r.videos.empty());
+            EXPECT_EQ(r.videos[0].width, 1280);
+            EXPECT_EQ(r.videos[0].height, 720);
+            if (!monitor) {
+                ASSERT_EQ(r.videos.size(), 2u);
+                EXPECT_EQ(r.videos[1].width, 640);
+                EXPECT_EQ(r.videos[1].height, 360);
+            }
+        }
+        EXPECT_GE(normals, monitor ? 3 : 10);
+        EXPECT_EQ(minKmh, 0) << "no stop";
+        EXPECT_GE(maxKmh, 75);
+        EXPECT_LE(maxKmh, 85);
+        EXPECT_TRUE(harshBraking);
+        EXPECT_TRUE(eventImpact) << "the event recording holds no impact";
+        EXPECT_GE(largestTurn, 60) << "no turn: a straight road";
+        EXPECT_GT(maxLat - minLat, 0.005);
+        EXPECT_GT(maxLon - minLon, monitor ? 0.0005 : 0.005);
+        if (monitor) {
+            EXPECT_EQ(codes, (std::set<FileCode>{FileCode::NOR, FileCode::EVT, FileCode::DRO, FileCode::DIS,
+                                                 FileCode::PHO, FileCode::SMO, FileCode::YAW}));
+        } else {
+            EXPECT_EQ(codes, (std::set<FileCode>{FileCode::N, FileCode::E, FileCode::U}));
+            EXPECT_TRUE(laneDeparture);
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine.h"
+
 namespace {
 
 template <class T>
@@ -126,11 +128,16 @@ TEST_F(ControlPanel, VolumeSliderSetsTheVolumeAndItsTip) {
 
 TEST_F(ControlPanel, ClickOnTheSeekSliderSeeksToTheClickedFraction) {
   panel_->enable_transport(true);
-  player_globals.seek_permille = 0;
+  // The seek goes to the engine as a command in SDL's event queue: read it there.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  SDL_FlushEvent(kEventSeekPermille);
   QTest::mouseClick(seek_, Qt::LeftButton, {}, QPoint(seek_->width() / 2, seek_->height() / 2));
   QCoreApplication::processEvents();
-  EXPECT_NEAR(player_globals.seek_permille.load(), 500, 20);
+  SDL_Event command{};
+  ASSERT_EQ(SDL_PeepEvents(&command, 1, SDL_GETEVENT, kEventSeekPermille, kEventSeekPermille), 1);
+  EXPECT_NEAR(command.user.code, 500, 20);
   EXPECT_NEAR(seek_->value(), 500, 20);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST_F(ControlPanel, TimeLabelsShowHoursMinutesSeconds) {

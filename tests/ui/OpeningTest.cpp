@@ -190,7 +190,8 @@ TEST_F(Opening, ADroppedFolderIsListedAndNothingStartsPlaying) {
   for (const char* name : {"a_N.mp4", "b_N.mp4", "c_U.avi", "notes.txt"}) MakeFile(dir_ / "trip" / name);
   const auto data = UrlData(FileUrl(dir_ / "trip"));
   ASSERT_TRUE(Drag(data.get(), Qt::CopyAction, true).first);
-  ASSERT_TRUE(QTest::qWaitFor([] { return !Rows(Normal).empty(); }, 5000)) << "the dropped folder was not listed";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->m_state.recordings_root == (dir_ / "trip").string(); }, 5000))
+      << "the dropped folder was not listed";
   EXPECT_EQ(Rows(Normal), (std::vector<std::string>{"a_N.mp4", "b_N.mp4"}));
   EXPECT_TRUE(Rows(Event).empty());
   EXPECT_EQ(Rows(Manual), std::vector<std::string>{"c_U.avi"});

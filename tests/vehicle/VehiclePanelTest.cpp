@@ -126,6 +126,11 @@ protected:
     panel = std::make_unique<CVehicleInfoDlg>(&window);
     panel->setGeometry(0, 0, 720, 123);
     panel->setDeviceVersionText = [this](const std::string& v, int32_t code) { versions.emplace_back(v, code); };
+    // As the main window does: the family seen becomes the model.
+    panel->deviceFamilySeen = [this](DeviceModel family) {
+      families.push_back(family);
+      device_model = family;
+    };
     panel->show();
   }
 
@@ -143,6 +148,7 @@ protected:
   MainWindowStandIn window;
   std::unique_ptr<CVehicleInfoDlg> panel;
   std::vector<std::pair<std::string, int32_t>> versions;
+  std::vector<DeviceModel> families;  // what the panel reported
 };
 
 TEST_F(VehiclePanel, ArtworkIsThere) {
@@ -307,22 +313,19 @@ TEST_F(VehiclePanel, NeutralLayoutOfEachModel) {
   }
 }
 
-TEST_F(VehiclePanel, JsonRecordSwitchesToDriverMonitoring) {
+TEST_F(VehiclePanel, JsonRecordReportsTheDriverMonitoringFamily) {
   Feed(Csv{.left = 1});
   Feed(Dsm{.pfid = 0x20});
-  EXPECT_EQ(device_model, KOTR4);
-  EXPECT_NE(ConfigIni().find("Model=KOTR4"), std::string::npos) << ConfigIni();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window.messages, std::vector<unsigned>{0x41C});
+  EXPECT_EQ(families, std::vector<DeviceModel>{KOTR4});
+  EXPECT_EQ(ConfigIni(), "") << "the panel itself saves nothing";
   EXPECT_TRUE(Shows(305, kDrowsy, kMonitorBackground));
   EXPECT_TRUE(Shows(308, kYawn, kMonitorBackground));
 
   Feed(Dsm{});
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window.messages.size(), 1u) << "a second JSON record switches nothing";
+  EXPECT_EQ(families.size(), 1u) << "a second JSON record reports nothing";
 }
 
-TEST_F(VehiclePanel, CommaSeparatedRecordSwitchesOnlyFromDriverMonitoring) {
+TEST_F(VehiclePanel, CommaSeparatedRecordReportsOnlyOutsideItsFamily) {
   struct Case {
     DeviceModel before, after;
     bool announced;
@@ -331,13 +334,11 @@ TEST_F(VehiclePanel, CommaSeparatedRecordSwitchesOnlyFromDriverMonitoring) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
     QFile::remove(QStringLiteral("Config.ini"));
-    window.messages.clear();
+    families.clear();
     device_model = c.before;
     Feed(Csv{.right = 1});
-    QCoreApplication::processEvents();
     EXPECT_EQ(device_model, c.after);
-    EXPECT_EQ(window.messages.size(), c.announced ? 1u : 0u);
-    EXPECT_EQ(ConfigIni().find("Model=VRAN3") != std::string::npos, c.announced) << ConfigIni();
+    EXPECT_EQ(families.size(), c.announced ? 1u : 0u);
     EXPECT_TRUE(Shows(174, kRightSignal)) << "drawn over the new model's layout";
   }
 }
@@ -551,16 +552,24 @@ TEST_F(VehiclePanel, Keys) {
   player_globals.playing = 0;
 }
 
-// Pictures of the panel while records play, written to the build folder for the issue note.
+// Pictures of the panel while records play, written to the build folder; each shows what its
+// records tell: the acceleration graph, then the driver's state and the graph on the
+// driver-monitoring layout.
 TEST_F(VehiclePanel, ScreenshotsWhilePlaying) {
   panel->ResetGraph();
   for (int k = 0; k < 14; ++k)
     Feed(Csv{.speed = 87, .rpm = 2450, .left = 1, .ax = 0.3 * ((k % 5) - 2) / 2, .ay = 0.1 * (k % 3), .az = -0.9,
              .lane = 1, .front = 4, .pedestrian = 3, .signState = 0, .signSpeed = 80});
-  EXPECT_TRUE(Shot().save(QStringLiteral(VEHICLE_SHOT_DIR "/vehicle_panel_driver_assistance.png")));
+  const QImage assistance = Shot();
+  EXPECT_FALSE(assistance.copy(kGraph) == Expected(kAssistBackground, kNothing, kGraph)) << "the graph is drawn";
+  EXPECT_TRUE(assistance.save(QStringLiteral(VEHICLE_SHOT_DIR "/vehicle_panel_driver_assistance.png")));
   for (int k = 0; k < 14; ++k)
     Feed(Dsm{.speed = 54, .pfid = 0x420, .psr = 0x2, .gx = 400 * (k % 4), .gy = -800, .gz = 4900});
-  EXPECT_TRUE(Shot().save(QStringLiteral(VEHICLE_SHOT_DIR "/vehicle_panel_driver_monitoring.png")));
+  const QImage monitoring = Shot();
+  EXPECT_TRUE(Shows(305, kDrowsy, kMonitorBackground)) << "drowsy";
+  EXPECT_TRUE(Shows(307, kYawn, kMonitorBackground)) << "yawning";
+  EXPECT_FALSE(monitoring.copy(kGraph) == Expected(kMonitorBackground, kNothing, kGraph)) << "the graph is drawn";
+  EXPECT_TRUE(monitoring.save(QStringLiteral(VEHICLE_SHOT_DIR "/vehicle_panel_driver_monitoring.png")));
 }
 
 }  // namespace

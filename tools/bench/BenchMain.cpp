@@ -128,12 +128,10 @@ double first_picture_ms(const std::string& path, BenchNotifier& notifier, TrackS
   notifier.positioned = false;
   const auto start = std::chrono::steady_clock::now();
   if (scanner) scanner->Scan(path);
-  player_globals.player_running = 1;
-  std::thread player([&path] { player_main(nullptr, path); });
+  start_player(nullptr, path);
   while (!notifier.positioned && !notifier.failed) std::this_thread::sleep_for(std::chrono::microseconds(500));
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   stop_player();
-  player.join();
   return ms;
 }
 
@@ -205,11 +203,10 @@ PlayResult play(BenchNotifier& notifier, const std::string& path, int speed) {
   const int64_t at_display = engine_globals.total_dropped_at_display;
   const double cpu_before = cpu_seconds();
   const auto wall_before = std::chrono::steady_clock::now();
-  std::thread player([&path] { player_main(nullptr, path); });
+  start_player(nullptr, path);
   while (!notifier.ended && !notifier.failed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
   stop_player();
-  player.join();
   r.cpu = cpu_seconds() - cpu_before;
   if (notifier.failed) {
     std::fprintf(stderr, "cannot open %s\n", path.c_str());

@@ -56,15 +56,14 @@ int main(int argc, char** argv) {
   PrintingNotifier notifier;
   if (!StartEngine(windows, notifier)) return 1;
   player_globals.requested_volume = 128;
-  std::thread player([path = std::string(argv[1])] { player_main(nullptr, path); });
+  start_player(nullptr, argv[1]);
   bool closed = false;
-  while (!closed && player_globals.player_running) {
+  while (!closed && player_active()) {
     const unsigned long key = windows.poll_key(&closed);
     if (key == XK_Escape || key == XK_q) break;
     if (!key || !forward(key)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   stop_player();
-  player.join();
   player_globals.main_window = nullptr;
   return 0;
 }

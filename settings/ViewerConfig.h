@@ -3,14 +3,11 @@
 // that stores the model and turns the log file on.
 #pragma once
 
+#include "DeviceModel.h"
+
 #include <array>
 #include <cstdint>
 
-enum DeviceModel : std::int32_t {
-    VRAN3 = 1,   // forward driver-assistance camera, shown as "VRAN-3"
-    VRAN2X = 2,  // forward driver-assistance camera, shown as "VRAN-2X"
-    KOTR4 = 3,   // driver-monitoring camera
-};
 
 // VRAN3 until LoadViewerConfig, a card or the telemetry says otherwise.
 // Only the user-interface thread reads and writes it.
@@ -24,12 +21,8 @@ inline constexpr const char* kConfigFile = "./Config.ini";
 inline constexpr const char* kConfigSection = "Settings";
 inline constexpr const char* kLogFile = "log.txt";
 
-// Config.ini's name of a model: "VRAN3", "VRAN2X", "KOTR4"; "VRAN3" for any
-// value outside the enumeration.
-const char* DeviceModelName(std::int32_t model);
-
 // Reads "Model" into device_model (by prefix: "VRAN3", then "VRAN2X", then
-// "KOTR4", else VRAN3) and opens log.txt as active_log when "Debug" starts
+// "KOTR4", else VRAN3) and opens log.txt when "Debug" starts
 // with "On". A missing Config.ini means VRAN3 and no log; it is not created.
 void LoadViewerConfig();
 
@@ -37,6 +30,9 @@ void LoadViewerConfig();
 // section if needed and leaving the rest of the file as it was. A failed
 // write is silent; returns whether it succeeded.
 bool SaveViewerModel();
+
+// Whether LoadViewerConfig opened log.txt (and holds it).
+bool ViewerLogOpen();
 
 // Bitmap identifiers of the list tabs in the main window's order: normal dark,
 // normal highlighted, event dark, event highlighted, user dark, user

@@ -26,18 +26,6 @@ bool StartsWith(const std::string& value, const char* prefix)
 
 }  // namespace
 
-const char* DeviceModelName(std::int32_t model)
-{
-    switch (model) {
-    case VRAN2X:
-        return "VRAN2X";
-    case KOTR4:
-        return "KOTR4";
-    default:
-        return "VRAN3";
-    }
-}
-
 void LoadViewerConfig()
 {
     std::string model = ReadPrivateProfileString(kConfigFile, kConfigSection, "Model", "");
@@ -51,15 +39,12 @@ void LoadViewerConfig()
         device_model = VRAN3;
 
     std::string debug = ReadPrivateProfileString(kConfigFile, kConfigSection, "Debug", "");
-    // A second call replaces the sink; the old one must let go of the file first.
-    active_log = nullptr;
+    // A second call replaces the log; the old one must let go of the file first.
     FileLog().reset();
     if (StartsWith(debug, "On")) {
         auto log = std::make_unique<CFileLog>();
-        if (log->Open(kLogFile)) {
-            active_log = log.get();
+        if (log->Open(kLogFile))
             FileLog() = std::move(log);
-        }
     }
 }
 
@@ -78,4 +63,9 @@ void ChooseUiLanguage(TabImageIds& tabImages)
         if (ui_language != kLangJapanese && ui_language != kLangChinesePrc)
             ui_language = kLangEnglish;
     }
+}
+
+bool ViewerLogOpen()
+{
+    return FileLog() != nullptr;
 }

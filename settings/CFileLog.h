@@ -1,4 +1,5 @@
-// A log sink writing to a file that it opens empty and holds exclusively.
+// The log file: opened empty and held exclusively while logging is on (nothing writes to it
+// yet).
 //
 // Exclusivity is an flock(LOCK_EX) on the open file: another process that
 // also takes the lock (another viewer, or any program using flock) cannot open
@@ -6,14 +7,12 @@
 // the file; Linux offers no mandatory sharing modes.
 #pragma once
 
-#include "CLog.h"
-
 #include <string>
 
-class CFileLog : public CLog {
+class CFileLog {
 public:
     CFileLog() = default;
-    ~CFileLog() override;
+    ~CFileLog();
     CFileLog(const CFileLog&) = delete;
     CFileLog& operator=(const CFileLog&) = delete;
 
@@ -24,7 +23,6 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     void Close();
 
-    void Write(const char* text) override;
 
 private:
     int fd_ = -1;

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-CLog* active_log = nullptr;
-
 CFileLog::~CFileLog() { Close(); }
 
 bool CFileLog::Open(const std::string& path)
@@ -34,21 +32,5 @@ void CFileLog::Close()
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;
-    }
-}
-
-void CFileLog::Write(const char* text)
-{
-    if (fd_ < 0 || !text)
-        return;
-    std::size_t size = std::strlen(text);
-    while (size > 0) {
-        ssize_t n = write(fd_, text, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        size -= static_cast<std::size_t>(n);
     }
 }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -127,8 +128,12 @@ TEST_F(VideoSurfaces, PausedFrameIsBackAfterAWindowCoveredIt) {
   Play("covered.mp4");
   window_->m_pViewerCtl->toggle_play_pause();
   ASSERT_TRUE(QTest::qWaitFor([] { return player_globals.paused_mirror == 1; }, 5000));
+  // The picture the engine last drew (10 pictures a second); the screen may show the one before
+  // it for a moment, since the engine draws through a connection of its own to the X server.
+  const int drawn = static_cast<int>(std::lround(player_globals.picture_time * 10));
   recgen::TestPictureReading paused;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (paused = ReadPicture(FrontPane())).valid; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (paused = ReadPicture(FrontPane())).valid && paused.frame == drawn; }, 5000))
+      << "the screen shows picture " << paused.frame << ", the engine drew " << drawn;
 
   // Another top-level window over the pane, then away again.
   QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);

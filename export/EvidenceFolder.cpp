@@ -73,21 +73,6 @@ std::string ZoneName()
   return "/etc/localtime";
 }
 
-std::string Html(const std::string& raw)
-{
-  std::string out;
-  for (const char c : Utf8Text(raw)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // "00:01:23.4" of a position on the span's timeline.
 std::string Position(double seconds) { return PositionText(seconds, ':'); }
 
@@ -199,7 +184,7 @@ std::string Report(const json::object& manifest, const std::vector<SourceFacts>&
       "</style>\n</head>\n<body>\n<h1>Evidence report</h1>\n";
   out += "<table>\n";
   auto row = [&out](const std::string& name, const std::string& value) {
-    out += "<tr><th>" + Html(name) + "</th><td>" + Html(value) + "</td></tr>\n";
+    out += "<tr><th>" + XmlText(name) + "</th><td>" + XmlText(value) + "</td></tr>\n";
   };
   row("Span", Position(from) + " to " + Position(to) + " (" + Format("%.1f", to - from) + " s) from the start of " +
                   RecordingBaseName(sources.front().path));
@@ -212,7 +197,7 @@ std::string Report(const json::object& manifest, const std::vector<SourceFacts>&
                      std::string(manifest.at("program").as_object().at("version").as_string()));
   out += "</table>\n<h2>At the start mark</h2>\n<p>";
   for (const std::string& s : snapshots)
-    out += "<img src=\"" + Html(s) + "\" alt=\"" + Html(s) + "\">";
+    out += "<img src=\"" + XmlText(s) + "\" alt=\"" + XmlText(s) + "\">";
   out += "</p>\n<table>\n";
   row("Speed at the start", figures.start_kmh >= 0 ? Format("%.0f km/h", figures.start_kmh) : "unknown");
   row("Position at the start",
@@ -226,22 +211,22 @@ std::string Report(const json::object& manifest, const std::vector<SourceFacts>&
   } else {
     out += "<table>\n<tr><th>Position</th><th>Time (UTC)</th><th>Event</th><th>Recording</th></tr>\n";
     for (const SpanEvent& e : events)
-      out += "<tr><td>" + Position(e.at - from) + "</td><td>" + Html(e.utc) + "</td><td>" + EventKindName(e.kind) +
-             "</td><td>" + Html(e.recording) + "</td></tr>\n";
+      out += "<tr><td>" + Position(e.at - from) + "</td><td>" + XmlText(e.utc) + "</td><td>" + EventKindName(e.kind) +
+             "</td><td>" + XmlText(e.recording) + "</td></tr>\n";
     out += "</table>\n";
   }
   out += "<h2>Source recordings</h2>\n<table>\n<tr><th>Recording</th><th>Card</th><th>Size</th><th>Modified (UTC)</th>"
          "<th>Start (local, UTC)</th><th>SHA-256</th></tr>\n";
   for (const SourceFacts& s : sources)
-    out += "<tr><td>" + Html(s.path) + "</td><td>" +
-           Html(s.label.empty() && s.uuid.empty() ? "unknown"
+    out += "<tr><td>" + XmlText(s.path) + "</td><td>" +
+           XmlText(s.label.empty() && s.uuid.empty() ? "unknown"
                                                   : "label " + s.label + ", UUID " + s.uuid + ", " + s.on_card) +
-           "</td><td>" + std::to_string(s.size) + " bytes</td><td>" + Html(s.modified_utc) + "</td><td>" +
-           Html(s.start_local) + "<br>" + Html(s.start_utc) + "</td><td class=\"hash\">" + s.sha256 + "</td></tr>\n";
+           "</td><td>" + std::to_string(s.size) + " bytes</td><td>" + XmlText(s.modified_utc) + "</td><td>" +
+           XmlText(s.start_local) + "<br>" + XmlText(s.start_utc) + "</td><td class=\"hash\">" + s.sha256 + "</td></tr>\n";
   out += "</table>\n<h2>Files of this folder</h2>\n<table>\n<tr><th>File</th><th>Size</th><th>SHA-256</th></tr>\n";
   for (const json::value& f : manifest.at("files").as_array()) {
     const json::object& o = f.as_object();
-    out += "<tr><td>" + Html(std::string(o.at("name").as_string())) + "</td><td>" +
+    out += "<tr><td>" + XmlText(std::string(o.at("name").as_string())) + "</td><td>" +
            std::to_string(o.at("size").to_number<std::uint64_t>()) + " bytes</td><td class=\"hash\">" +
            std::string(o.at("sha256").as_string()) + "</td></tr>\n";
   }

@@ -10,21 +10,6 @@
 
 namespace {
 
-std::string Escaped(const std::string& raw)
-{
-  std::string out;
-  for (const char c : Utf8Text(raw)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 bool Placed(const TrackPoint& p) { return p.fix && PossiblePlace(p.latitude, p.longitude); }
 
 std::string Coordinates(const TrackPoint& p, char separator)
@@ -49,7 +34,7 @@ std::string KmlDocument(const std::vector<KmlSegment>& segments)
       "<displayName>Speed (km/h)</displayName></gx:SimpleArrayField></Schema>\n";
   char line[160];
   for (const KmlSegment& segment : segments) {
-    const std::string name = Escaped(segment.name);
+    const std::string name = XmlText(segment.name);
     out += "  <Folder>\n    <name>" + name + "</name>\n";
     std::vector<const TrackPoint*> placed;
     for (const TrackPoint& p : segment.points)

@@ -58,3 +58,18 @@ std::string Utf8Text(std::string_view text)
   }
   return out;
 }
+
+std::string XmlText(std::string_view raw)
+{
+  std::string out;
+  for (const char c : Utf8Text(raw)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}

@@ -8,3 +8,6 @@
 // `text` as valid UTF-8 without control characters other than tab, line feed and carriage
 // return; each byte that is not part of a valid sequence becomes U+FFFD.
 std::string Utf8Text(std::string_view text);
+
+// Utf8Text(raw) with &, <, > and " written as XML's entities, for text and attribute values.
+std::string XmlText(std::string_view raw);

@@ -97,7 +97,7 @@ TEST_F(ExportFixture, GpxOfAHostileCardValidatesAndInventsNothing)
   std::vector<std::string> notes;
   ASSERT_TRUE(ExportTelemetry(TelemetryFormat::Gpx, out, {recording}, &error, &notes)) << error;
 
-  EXPECT_EQ(Shell("xmllint --noout --schema " GPX_SCHEMA " " + out + " 2>/dev/null"), 0) << Contents(out);
+  EXPECT_EQ(Shell(std::string("xmllint --noout --schema ") + GPX_SCHEMA + " " + out + " 2>/dev/null"), 0) << Contents(out);
   const std::string gpx = Contents(out);
   EXPECT_EQ(gpx.find("\xff"), std::string::npos);
   EXPECT_NE(gpx.find("20261210_100001_\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos) << "U+FFFD for each stray byte";

@@ -562,14 +562,14 @@ TEST_F(VehiclePanel, ScreenshotsWhilePlaying) {
              .lane = 1, .front = 4, .pedestrian = 3, .signState = 0, .signSpeed = 80});
   const QImage assistance = Shot();
   EXPECT_FALSE(assistance.copy(kGraph) == Expected(kAssistBackground, kNothing, kGraph)) << "the graph is drawn";
-  EXPECT_TRUE(assistance.save(QStringLiteral(VEHICLE_SHOT_DIR "/vehicle_panel_driver_assistance.png")));
+  EXPECT_TRUE(assistance.save(QString::fromUtf8(VEHICLE_SHOT_DIR) + QStringLiteral("/vehicle_panel_driver_assistance.png")));
   for (int k = 0; k < 14; ++k)
     Feed(Dsm{.speed = 54, .pfid = 0x420, .psr = 0x2, .gx = 400 * (k % 4), .gy = -800, .gz = 4900});
   const QImage monitoring = Shot();
   EXPECT_TRUE(Shows(305, kDrowsy, kMonitorBackground)) << "drowsy";
   EXPECT_TRUE(Shows(307, kYawn, kMonitorBackground)) << "yawning";
   EXPECT_FALSE(monitoring.copy(kGraph) == Expected(kMonitorBackground, kNothing, kGraph)) << "the graph is drawn";
-  EXPECT_TRUE(monitoring.save(QStringLiteral(VEHICLE_SHOT_DIR "/vehicle_panel_driver_monitoring.png")));
+  EXPECT_TRUE(monitoring.save(QString::fromUtf8(VEHICLE_SHOT_DIR) + QStringLiteral("/vehicle_panel_driver_monitoring.png")));
 }
 
 }  // namespace

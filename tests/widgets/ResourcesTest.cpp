@@ -191,7 +191,7 @@ TEST(Resources, ContactSheet) {
                QStringLiteral("%1  %2x%3").arg(name).arg(image.width()).arg(image.height()));
   }
   p.end();
-  const QString path = QStringLiteral(TAVRO_TEST_OUTPUT_DIR "/contact_sheet.png");
+  const QString path = QString::fromUtf8(TAVRO_TEST_OUTPUT_DIR) + QStringLiteral("/contact_sheet.png");
   EXPECT_TRUE(sheet.save(path)) << path.toStdString();
 }
 

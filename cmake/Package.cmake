@@ -1,4 +1,4 @@
-# The Debian package, made by scripts/package with CPack from a release build:
+# The Debian package, made by scripts/package with CPack from an optimised, hardened build:
 # tavro-viewer_<version>_amd64.deb holding what the install rules put under /usr. Its
 # library dependencies come from dpkg-shlibdeps; what the programs load at run time
 # without linking it (Qt's X11 platform plugin) is named here.

@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QHash>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPen>
 #include <QScopeGuard>
@@ -408,29 +407,4 @@ void CVehicleInfoDlg::paintEvent(QPaintEvent*) {
 void CVehicleInfoDlg::showEvent(QShowEvent* e) {
   InvalidateWithErase();
   QWidget::showEvent(e);
-}
-
-void CVehicleInfoDlg::keyPressEvent(QKeyEvent* e) {
-  const bool playing = player_globals.playing.load(std::memory_order_relaxed) != 0;
-  switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      // Only ever leaves full screen.
-      if (isFullScreen && isFullScreen() && toggleFullScreen) toggleFullScreen();
-      break;
-    case Qt::Key_Space:
-      if (playing && togglePlayPause) togglePlayPause();
-      break;
-    case Qt::Key_Left:
-      if (playing) seek_relative(-5);
-      break;
-    case Qt::Key_Right:
-      if (playing) seek_relative(5);
-      break;
-    default:
-      QWidget::keyPressEvent(e);
-      return;
-  }
-  e->accept();
 }

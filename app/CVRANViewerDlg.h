@@ -93,6 +93,7 @@ public:
   // Closes the window: stops the player, destroys the panes, ends the run.
   void CloseViewer();
 
+  // A control of the window or its panes by its id (its object name "ctl<id>"), for tests.
   QWidget* control(int id) const;
   // The list page of a tab: 0 normal, 1 event, 2 user.
   CFileList* listPage(int index) const { return m_listPage[index]; }

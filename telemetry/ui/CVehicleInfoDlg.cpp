@@ -1,7 +1,8 @@
 #include "CVehicleInfoDlg.h"
 
+#include "DrawPngResource.h"
+
 #include <QFont>
-#include <QHash>
 #include <QPainter>
 #include <QPen>
 #include <QScopeGuard>
@@ -22,17 +23,9 @@ constexpr int kVehicleWidth = 240;  // the vehicle picture; the graph starts her
 constexpr int kGraphLeft = 240;
 constexpr int kSampleSpacing = 40;
 
-// Panel artwork, decoded once and kept: nothing depends on decoding it again.
-const QImage& PanelImage(int id) {
-  static QHash<int, QImage> cache;
-  auto it = cache.find(id);
-  if (it == cache.end()) it = cache.insert(id, QImage(QStringLiteral(":/png/%1.png").arg(id)));
-  return *it;
-}
-
 // Draws PNG resource `id` scaled into the rectangle; a missing or undecodable image draws nothing.
 void DrawPng(QPainter& p, int id, int x, int y, int width, int height) {
-  const QImage& image = PanelImage(id);
+  const QImage& image = LoadPngResource(id);
   if (!image.isNull()) p.drawImage(QRect(x, y, width, height), image);
 }
 

@@ -2,14 +2,11 @@
 
 #include "CViewerCtlDlg.h"
 #include "DrawPngResource.h"
-#include "EvidenceTools.h"
 #include "Player.h"
-#include "UiLanguage.h"
 #include "VideoSurface.h"
-#include "ViewerConfig.h"
+#include "ViewerCommand.h"
 
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QLabel>
 #include <QPixmap>
@@ -62,51 +59,23 @@ void CFrontViewerDlg::paintEvent(QPaintEvent*) {
   DrawPngResourceAtOwnSize(painter, 157, 0, 0);
 }
 
-void CFrontViewerDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_Space:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Period:
-    case Qt::Key_Comma:
-    case Qt::Key_S:
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BracketRight:
-    case Qt::Key_O:
-      emit keyCommand(event->key());
-      event->accept();
-      return;
-    default:
-      QWidget::keyPressEvent(event);
-  }
-}
-
-QMenu* CFrontViewerDlg::EvidenceMenu() {
+QMenu* CFrontViewerDlg::CommandMenu() {
   auto* menu = new QMenu(this);
   const bool playing = player_globals.playing != 0;
-  const EvidenceTools::Command commands[] = {EvidenceTools::NextFrame, EvidenceTools::PreviousFrame,
-                                             EvidenceTools::Snapshot,  EvidenceTools::ClipStart,
-                                             EvidenceTools::ClipEnd,   EvidenceTools::ExportClip,
-                                             EvidenceTools::ExportEvidenceVideo, EvidenceTools::ExportEvidenceFolder,
-                                             EvidenceTools::ExportGpsTrack};
-  for (const EvidenceTools::Command c : commands) {
-    if (c == EvidenceTools::Snapshot || c == EvidenceTools::ClipStart || c == EvidenceTools::ExportGpsTrack)
-      menu->addSeparator();
-    QAction* action = menu->addAction(EvidenceTools::Text(c));
-    action->setEnabled(playing);
-    connect(action, &QAction::triggered, this, [this, c] { emit evidenceCommand(c); });
+  const MenuEntry* previous = nullptr;
+  for (const MenuEntry& entry : PaneMenu()) {
+    if (previous && previous->group != entry.group) menu->addSeparator();
+    previous = &entry;
+    QAction* action = menu->addAction(entry.Text());
+    action->setEnabled(playing || !entry.whilePlaying);
+    const ViewerCommand command = entry.command;
+    connect(action, &QAction::triggered, this, [this, command] { emit commandChosen(command); });
   }
-  menu->addSeparator();
-  const char* overview = ui_language == kLangKorean ? "카드 개요...\tO" : "Card overview...\tO";
-  connect(menu->addAction(QString::fromUtf8(overview)), &QAction::triggered, this, &CFrontViewerDlg::overviewRequested);
   return menu;
 }
 
 void CFrontViewerDlg::contextMenuEvent(QContextMenuEvent* event) {
-  std::unique_ptr<QMenu> menu(EvidenceMenu());
+  std::unique_ptr<QMenu> menu(CommandMenu());
   menu->exec(event->globalPos());
 }
 

@@ -5,6 +5,8 @@
 // the pane shows the front-camera placeholder picture; while a recording plays, an exposed
 // surface has the engine draw its last picture again (a paused frame survives being covered).
 
+#include "ViewerCommand.h"
+
 #include <QWidget>
 
 class CViewerCtlDlg;
@@ -27,24 +29,17 @@ public:
   // The control panel whose paused state keeps the placeholder away.
   void setControlPanel(CViewerCtlDlg* panel) { m_controlPanel = panel; }
 
-  // The right-click menu of evidence commands (disabled while nothing plays); choosing one
-  // emits evidenceCommand. Its last entry, "Card overview...", emits overviewRequested. The
-  // caller owns the menu.
-  QMenu* EvidenceMenu();
+  // The right-click menu of the command table's pane entries (the evidence commands, disabled
+  // while nothing plays, and "Card overview..."); choosing one emits commandChosen. The caller
+  // owns the menu.
+  QMenu* CommandMenu();
 
 signals:
-  // A key of the main window's table (Enter, Escape, Space, Left, Right, the evidence keys
-  // ".", ",", "S", "[", "]", and "O" for the card overview) reached the pane.
-  void keyCommand(int key);
-  // An EvidenceTools::Command chosen in the pane's menu.
-  void evidenceCommand(int command);
-  // "Card overview..." chosen in the pane's menu, or the key O.
-  void overviewRequested();
+  void commandChosen(ViewerCommand command);
 
 protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -107,7 +107,6 @@ bool CVRANViewerDlg::OnInitDialog() {
     pane->show();
   m_pBackupProgress->hide();
 
-  connect(m_pFrontViewer, &CFrontViewerDlg::keyCommand, this, &CVRANViewerDlg::HandlePlaybackKey);
   m_evidence = new EvidenceTools(this, {[this] { return m_state.current_path; },
                                         [this](double start, double end) { m_pViewerCtl->SetClipMarks(start, end); },
                                         [this] { return m_pFrontViewer->geometry(); },
@@ -119,10 +118,7 @@ bool CVRANViewerDlg::OnInitDialog() {
                                               paths.push_back(m_state.PathOf(*kind, file.name, device_model));
                                           return paths;
                                         }});
-  connect(m_pFrontViewer, &CFrontViewerDlg::evidenceCommand, this,
-          [this](int command) { m_evidence->Run(EvidenceTools::Command(command)); });
-  connect(m_pFrontViewer, &CFrontViewerDlg::overviewRequested, this, &CVRANViewerDlg::ShowCardOverview);
-  connect(m_pViewerCtl, &CViewerCtlDlg::fullScreenRequested, this, &CVRANViewerDlg::ToggleFullScreen);
+  connect(m_pFrontViewer, &CFrontViewerDlg::commandChosen, this, &CVRANViewerDlg::RunCommand);
   connect(m_pViewerCtl, &CViewerCtlDlg::fileChosen, this, [this](const QString& path) { OpenRecordingFile(path); });
   connect(m_pViewerCtl, &CViewerCtlDlg::folderChosen, this,
           [this](const QString& path) { OpenFolder(QFile::encodeName(path).toStdString()); });
@@ -133,18 +129,13 @@ bool CVRANViewerDlg::OnInitDialog() {
     m_versionInfo.SetDeviceVersionText(version, deviceCode);
   };
   m_pVehicleInfo->deviceFamilySeen = [this](DeviceModel family) { AdoptDeviceFamily(family); };
-  m_pVehicleInfo->isFullScreen = [this] { return m_bFullScreen != 0; };
-  m_pVehicleInfo->toggleFullScreen = [this] { ToggleFullScreen(); };
-  m_pVehicleInfo->togglePlayPause = [this] { m_pViewerCtl->toggle_play_pause(); };
   // The map browser is a window of its own, outside this window's key filter: the rear pane
-  // handles its keys.
-  m_pRearViewer->toggleFullScreen = [this] { ToggleFullScreen(); };
-  m_pRearViewer->togglePlayPause = [this] { m_pViewerCtl->toggle_play_pause(); };
-  m_pTrip = new TripOverview(*this, *m_pRearViewer,
-                             *m_pViewerCtl->findChild<CMySliderControl*>(QStringLiteral("ctl1003")), this);
+  // hands its keys over.
+  m_pRearViewer->keyPressed = [this](int key) { return HandleKey(key); };
+  m_pRearViewer->secondVideoShown = [this](bool shown) { m_btnSwitch->setEnabled(shown); };
+  m_pTrip = new TripOverview(*this, *m_pRearViewer, m_pViewerCtl->seekBar(), this);
   m_pRearViewer->seekToTick = [this](int tick) { m_pTrip->SeekToTick(tick); };
   m_pRearViewer->openTripAt = [this](int id, int tick) { m_pTrip->OpenTripAt(id, tick); };
-  m_pRearViewer->jumpToEvent = [this](int direction) { m_pTrip->JumpToEvent(direction); };
   m_pRearViewer->recordingOpened = [this] { m_pTrip->RecordingOpened(); };
 
   m_indexing = new CardIndexing(IndexStore::DefaultFolder(), this);
@@ -288,8 +279,7 @@ void CVRANViewerDlg::OpenRecordingFile(const std::string& path) {
   PlayCurrentRecording(*this);
   m_state.card_mode = 0;
   m_pViewerCtl->enable_transport(true);
-  for (int id : {kFullScreen, kFlip, kZoom})
-    if (QWidget* button = control(id)) button->setEnabled(true);
+  for (QWidget* button : {m_btnFullScreen, m_btnFlip, m_btnZoom}) button->setEnabled(true);
   IndexLists();
 }
 
@@ -298,9 +288,7 @@ void CVRANViewerDlg::OpenFolder(const std::string& folder) {
   std::error_code error;
   std::filesystem::path root = std::filesystem::absolute(folder, error);
   if (error) root = folder;
-  const DeviceModel before = device_model;
   m_cards->OpenFolder(root.string());
-  if (device_model != before) LoadTabImages();
   IndexLists();
 }
 
@@ -447,8 +435,7 @@ void CVRANViewerDlg::StartPlayer(const std::string& path) {
 
 void CVRANViewerDlg::EnablePlaybackControls() {
   m_pViewerCtl->enable_transport(true);
-  for (int id : {kFullScreen, kSwitch, kFlip, kZoom})
-    if (QWidget* button = control(id)) button->setEnabled(true);
+  for (QWidget* button : {m_btnFullScreen, m_btnSwitch, m_btnFlip, m_btnZoom}) button->setEnabled(true);
 }
 
 void CVRANViewerDlg::ToggleFullScreen() {
@@ -495,37 +482,35 @@ void CVRANViewerDlg::ToggleFullScreen() {
   toggle_fullscreen_video();
 }
 
-bool CVRANViewerDlg::HandlePlaybackKey(int key) {
+void CVRANViewerDlg::RunCommand(ViewerCommand command) {
   const bool playing = player_globals.playing != 0;
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
+  switch (command) {
+    case ViewerCommand::FullScreen:
       // A full screen whose playback ended (the card removed, a failed open) can still be left.
       if (playing || m_bFullScreen) ToggleFullScreen();
-      return true;
-    case Qt::Key_Space:
+      break;
+    case ViewerCommand::PlayPause:
       if (playing) m_pViewerCtl->toggle_play_pause();
-      return true;
-    case Qt::Key_Left:
+      break;
+    case ViewerCommand::SeekBack:
       if (playing) seek_relative(-5);
-      return true;
-    case Qt::Key_Right:
+      break;
+    case ViewerCommand::SeekForward:
       if (playing) seek_relative(5);
-      return true;
-    case Qt::Key_Period: m_evidence->Run(EvidenceTools::NextFrame); return true;
-    case Qt::Key_Comma: m_evidence->Run(EvidenceTools::PreviousFrame); return true;
-    case Qt::Key_S: m_evidence->Run(EvidenceTools::Snapshot); return true;
-    case Qt::Key_BracketLeft: m_evidence->Run(EvidenceTools::ClipStart); return true;
-    case Qt::Key_BracketRight: m_evidence->Run(EvidenceTools::ClipEnd); return true;
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp:
-      if (playing) m_pTrip->JumpToEvent(key == Qt::Key_PageDown ? 1 : -1);
-      return true;
-    case Qt::Key_O: ShowCardOverview(); return true;
-    default:
-      return false;
+      break;
+    case ViewerCommand::NextEvent:
+    case ViewerCommand::PreviousEvent:
+      if (playing) m_pTrip->JumpToEvent(command == ViewerCommand::NextEvent ? 1 : -1);
+      break;
+    case ViewerCommand::CardOverview: ShowCardOverview(); break;
+    default: m_evidence->Run(command); break;
   }
+}
+
+bool CVRANViewerDlg::HandleKey(int key) {
+  const std::optional<ViewerCommand> command = CommandOfKey(key);
+  if (command) RunCommand(*command);
+  return command.has_value();
 }
 
 bool CVRANViewerDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -542,11 +527,11 @@ bool CVRANViewerDlg::eventFilter(QObject* watched, QEvent* event) {
   if (listKey)
     for (CFileList* page : m_listPage)
       if (page && page->isAncestorOf(target)) return false;
-  return HandlePlaybackKey(key);
+  return HandleKey(key);
 }
 
 void CVRANViewerDlg::keyPressEvent(QKeyEvent* event) {
-  if (HandlePlaybackKey(event->key()))
+  if (HandleKey(event->key()))
     event->accept();
   else
     QWidget::keyPressEvent(event);
@@ -575,10 +560,14 @@ void CVRANViewerDlg::SelectTab(int index) {
 }
 
 void CVRANViewerDlg::AdoptDeviceFamily(DeviceModel family) {
-  if (SameFamily(device_model, family)) return;
-  device_model = family;
-  SaveViewerModel();
-  LoadTabImages();
+  if (!SameFamily(device_model, family)) UseDeviceModel(family, true);
+}
+
+void CVRANViewerDlg::UseDeviceModel(DeviceModel model, bool save) {
+  const bool changed = model != device_model;
+  device_model = model;
+  if (save) SaveViewerModel();
+  if (changed) LoadTabImages();  // the user tab shows the driver-monitoring images on KOTR4
 }
 
 int CVRANViewerDlg::OnFileOpenFailed(int64_t wParam, int64_t) {

@@ -11,6 +11,7 @@
 #include "RecordingListHost.h"
 #include "RecordingState.h"
 #include "VersionInfo.h"
+#include "ViewerCommand.h"
 #include "ViewerConfig.h"
 
 #include <QFile>
@@ -81,6 +82,10 @@ public:
   // Opens the card overview window (key O, the front pane's menu), or brings it forward.
   void ShowCardOverview();
 
+  // Carries out a command of the keys or the menus (what each does while nothing plays: the
+  // evidence commands and seeks nothing; full screen only leaves it; the overview opens).
+  void RunCommand(ViewerCommand command);
+
   // Full-screen toggle with its 3-second guard (button 1017, Enter/Escape while playing).
   void ToggleFullScreen();
   // Message 0x419.
@@ -88,6 +93,7 @@ public:
   // Closes the window: stops the player, destroys the panes, ends the run.
   void CloseViewer();
 
+  // A control of the window or its panes by its id (its object name "ctl<id>"), for tests.
   QWidget* control(int id) const;
   // The list page of a tab: 0 normal, 1 event, 2 user.
   CFileList* listPage(int index) const { return m_listPage[index]; }
@@ -97,6 +103,9 @@ public:
   void ShowTitle(const std::string& name) override;
   bool IsPlaying() const override;
   void StopPlayback() override;
+  // The one place that sets device_model after the start (a card, a folder, what the vehicle
+  // panel saw) and saves it in Config.ini.
+  void UseDeviceModel(DeviceModel model, bool save) override;
 
   // What the list pages, next/previous and backup need (RecordingListHost).
   RecordingState& recordingState() override { return m_state; }
@@ -150,15 +159,15 @@ private:
   // The lists were filled again or emptied: the card or folder they show is indexed (the
   // recording playing and its list first), and indexing stops when they show nothing.
   void IndexLists();
-  // The playback keys shared by the window and its panes; returns true when `key` is one of them.
-  bool HandlePlaybackKey(int key);
+  // Carries out the command of `key` from the command table; false when it has none.
+  bool HandleKey(int key);
   void OnZoom();
   void OnFlip();
   void OnSwitch();
   void OnVersion();
   void SelectTab(int index);
   void LoadTabImages();
-  // The one place that switches the device model on what the vehicle panel saw, and saves it.
+  // What the vehicle panel saw: a record of another family switches the model and saves it.
   void AdoptDeviceFamily(DeviceModel family);
   void DestroyPanes();
   // After a playback ended without another starting (a failed open, the card removed): stops

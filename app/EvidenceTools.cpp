@@ -72,22 +72,6 @@ EvidenceTools::EvidenceTools(QWidget* window, Hooks hooks) : QObject(window), m_
   connect(m_noticeTimer, &QTimer::timeout, m_notice, &QWidget::hide);
 }
 
-QString EvidenceTools::Text(Command command)
-{
-  switch (command) {
-    case NextFrame: return QStringLiteral("Next frame\t.");
-    case PreviousFrame: return QStringLiteral("Previous frame\t,");
-    case Snapshot: return QStringLiteral("Snapshot\tS");
-    case ClipStart: return QStringLiteral("Set clip start\t[");
-    case ClipEnd: return QStringLiteral("Set clip end\t]");
-    case ExportClip: return QStringLiteral("Export clip...");
-    case ExportEvidenceVideo: return QStringLiteral("Export evidence video...");
-    case ExportEvidenceFolder: return QStringLiteral("Export evidence folder...");
-    case ExportGpsTrack: return QStringLiteral("Export GPS track...");
-  }
-  return {};
-}
-
 QString EvidenceTools::SnapshotFolder()
 {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).filePath(QStringLiteral("TAVRO Viewer"));
@@ -107,26 +91,27 @@ void EvidenceTools::Notify(const QString& text)
   m_noticeTimer->start(kNoticeMs);
 }
 
-void EvidenceTools::Run(Command command)
+void EvidenceTools::Run(ViewerCommand command)
 {
   const std::string path = player_globals.playing ? m_hooks.currentPath() : std::string();
   if (path.empty())
     return;
   switch (command) {
-    case NextFrame: step_frame(+1); break;
-    case PreviousFrame: step_frame(-1); break;
-    case Snapshot: TakeSnapshot(path); break;
-    case ClipStart: SetMark(true); break;
-    case ClipEnd: SetMark(false); break;
-    case ExportClip: ExportMarkedClip(); break;
-    case ExportEvidenceVideo: ExportMarkedVideo(); break;
-    case ExportEvidenceFolder: ExportMarkedFolder(); break;
-    case ExportGpsTrack: {
+    case ViewerCommand::NextFrame: step_frame(+1); break;
+    case ViewerCommand::PreviousFrame: step_frame(-1); break;
+    case ViewerCommand::Snapshot: TakeSnapshot(path); break;
+    case ViewerCommand::ClipStart: SetMark(true); break;
+    case ViewerCommand::ClipEnd: SetMark(false); break;
+    case ViewerCommand::ExportClip: ExportMarkedClip(); break;
+    case ViewerCommand::ExportEvidenceVideo: ExportMarkedVideo(); break;
+    case ViewerCommand::ExportEvidenceFolder: ExportMarkedFolder(); break;
+    case ViewerCommand::ExportGpsTrack: {
       const QString result = ::ExportGpsTrack(m_window, {path});
       if (!result.isEmpty())
         Notify(result);
       break;
     }
+    default: break;  // not an evidence command
   }
 }
 

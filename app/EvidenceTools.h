@@ -1,4 +1,4 @@
-// The evidence commands of the front pane's menu and their keys: frame steps, snapshots, the
+// The evidence commands of the front pane's menu and of their keys: frame steps, snapshots, the
 // clip's marks and its exports (clip, evidence video, evidence folder), and the GPS track of the
 // recording playing. They act on the recording playing (or paused); each result shows for about
 // two seconds in a notice over the video.
@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "RecordingSpan.h"
+#include "ViewerCommand.h"
 
 #include <cmath>
 #include <functional>
@@ -26,18 +27,6 @@ class QWidget;
 class EvidenceTools : public QObject {
   Q_OBJECT
 public:
-  enum Command {
-    NextFrame,
-    PreviousFrame,
-    Snapshot,
-    ClipStart,
-    ClipEnd,
-    ExportClip,
-    ExportEvidenceVideo,
-    ExportEvidenceFolder,
-    ExportGpsTrack
-  };
-
   struct Hooks {
     std::function<std::string()> currentPath;  // the recording playing, empty for none
     // Seconds in the recording playing; NaN for an end not set (the band then runs to that side's end).
@@ -47,13 +36,12 @@ public:
   };
   EvidenceTools(QWidget* window, Hooks hooks);
 
-  // Carries out a command; nothing happens while no recording plays.
-  void Run(Command command);
+  // Carries out an evidence command (frame steps, snapshot, marks, exports); nothing happens
+  // while no recording plays.
+  void Run(ViewerCommand command);
   // A recording starts playing: keeps the marks when it continues their drive, else drops them,
   // and shows the marks that fall in it.
   void RecordingStarted(const std::string& path);
-  // The menu texts, in Command order.
-  static QString Text(Command command);
   // Where snapshots go: the pictures folder's "TAVRO Viewer".
   static QString SnapshotFolder();
 

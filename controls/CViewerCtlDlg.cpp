@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <QEventLoop>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -282,28 +280,4 @@ void CViewerCtlDlg::paintEvent(QPaintEvent*) {
   DrawPngResource(painter, 158, 0, 0, 720, 75);
   DrawPngResource(painter, 224, 454, 37, 56, 23);
   DrawPngResource(painter, 226, 597, 37, 27, 23);
-}
-
-void CViewerCtlDlg::keyPressEvent(QKeyEvent* event) {
-  const bool playing = player_globals.playing != 0;
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      if (playing) emit fullScreenRequested();
-      break;
-    case Qt::Key_Space:
-      if (playing) toggle_play_pause();
-      break;
-    case Qt::Key_Left:
-      if (playing) seek_relative(-5);
-      break;
-    case Qt::Key_Right:
-      if (playing) seek_relative(5);
-      break;
-    default:
-      QWidget::keyPressEvent(event);
-      return;
-  }
-  event->accept();
 }

@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include <string>
-#include <thread>
 
 class CGdipButton;
 class CMySliderControl;
@@ -20,7 +19,7 @@ class CMySliderControl;
 class CViewerCtlDlg : public QWidget {
   Q_OBJECT
 public:
-  // Control ids, used as object names ("ctl<id>") so tests and other panes can find them.
+  // Control ids, used as object names ("ctl<id>") so tests can find them.
   enum ControlId {
     kSeekSlider = 1003,
     kOpenButton = 1004,
@@ -57,6 +56,8 @@ public:
   void enable_transport(bool enable);
 
   bool shown_paused() const { return m_shownPaused; }
+  // The seek slider (the trip overview draws its marks on it).
+  CMySliderControl& seekBar() const { return *m_seek; }
 
   // Speed for a speed-slider position: 1 at 0-99, 2 at 100-199, 3 at 200-299, 4 from 300.
   static int SpeedForPosition(int position);
@@ -68,14 +69,12 @@ public:
 signals:
   void nextRequested();      // button 1009 and the end of a recording (0x418)
   void previousRequested();  // button 1005
-  void fullScreenRequested();  // Enter and Escape while playing
   void fileChosen(const QString& path);  // the Open dialog was confirmed
   void folderChosen(const QString& path);  // the Open dialog's "Open folder"
 
 protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent*) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void OnOpen();

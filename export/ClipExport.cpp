@@ -1,5 +1,6 @@
 #include "ClipExport.h"
 
+#include "ExportMessages.h"
 #include "MediaPointers.h"
 #include "RecordingSpan.h"
 #include "TelemetrySample.h"
@@ -34,20 +35,6 @@ struct OutputDeleter {
 // The texts' time base in the clip: a clip may start inside a tenth, and thousandths keep every
 // text's start and end where they were.
 constexpr AVRational kClipTextTimeBase{1, 1000};
-
-std::string AvError(int code)
-{
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-std::string Tenths(double seconds)
-{
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds);
-  return text;
-}
 
 ClipResult Failure(std::string error)
 {

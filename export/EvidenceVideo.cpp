@@ -1,6 +1,7 @@
 #include "EvidenceVideo.h"
 
 #include "CaptionBand.h"
+#include "ExportMessages.h"
 #include "MediaPointers.h"
 #include "RecordingClock.h"
 #include "RecordingSpan.h"
@@ -41,20 +42,6 @@ struct OutputDeleter {
     avformat_free_context(c);
   }
 };
-
-std::string AvError(int code)
-{
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-std::string Tenths(double seconds)
-{
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds);
-  return text;
-}
 
 int Even(int v) { return v & ~1; }
 

@@ -37,12 +37,12 @@ void RecordingCards::FindDeviceCard()
   for (const MountEntry& entry : *entries) {
     if (IdentifyVranCard(entry.mount_point)) {
       ScanVranCard();
-      SaveViewerModel();
+      m_host.UseDeviceModel(device_model, true);
       return;
     }
     if (IdentifyKotrCard(entry.mount_point)) {
       ScanKotrCard();
-      SaveViewerModel();
+      m_host.UseDeviceModel(device_model, true);
       return;
     }
   }
@@ -60,7 +60,7 @@ bool RecordingCards::Identify(const std::string& root, bool driver_monitoring)
     model = VRAN3;
   else
     return false;
-  device_model = model;
+  m_host.UseDeviceModel(model, false);
   m_state.m_strCardRoot = root;
   m_state.m_bCardPresent = true;
   return true;
@@ -124,7 +124,7 @@ void RecordingCards::OpenFolder(const std::string& folder)
   m_state.ClearLists();
   m_state.current_index = {};
   if (const auto layout = CardLayoutOf(folder, device_model)) {
-    device_model = *layout;
+    m_host.UseDeviceModel(*layout, false);
     ScanCard(*layout, folder);
     return;
   }

@@ -30,7 +30,7 @@ public:
   // Config.ini. Without a card nothing changes.
   void FindDeviceCard();
 
-  // Adopt `root` when its label is "VRAN-2X" or "VRAN-3" (exact case): sets device_model,
+  // Adopt `root` when its label is "VRAN-2X" or "VRAN-3" (exact case): has the host set the model,
   // m_strCardRoot and m_bCardPresent. Otherwise changes nothing and returns false.
   bool IdentifyVranCard(const std::string& root);
   // The same for the driver-monitoring label "KOTR4".

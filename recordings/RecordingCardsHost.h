@@ -1,13 +1,14 @@
 #pragma once
 
+#include "DeviceModel.h"
 #include "FileInfo.h"
 #include "RecordingKind.h"
 
 #include <string>
 #include <vector>
 
-// What the card logic needs from the main window: its list pages, its title, and the
-// player. The main window implements it.
+// What the card logic needs from the main window: its list pages, its title, the player,
+// and the device model. The main window implements it.
 class RecordingCardsHost {
 public:
   // Rebuilds the page of `kind` from `list` (the page's ShowRecordings).
@@ -20,6 +21,9 @@ public:
   // thread), clears `playing` and enables the transport and the fullscreen, switch, flip
   // and zoom buttons again.
   virtual void StopPlayback() = 0;
+  // Recordings of `model` were found: a card by its label, or a folder by its kind folders.
+  // The host sets device_model, and remembers it in Config.ini when `save`.
+  virtual void UseDeviceModel(DeviceModel model, bool save) = 0;
 
 protected:
   ~RecordingCardsHost() = default;

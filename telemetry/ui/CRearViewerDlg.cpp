@@ -44,19 +44,6 @@ namespace {
 
 constexpr std::uint16_t kKorean = 1042;
 
-enum class PaneCommand { FullScreen, PlayPause, SeekBack, SeekForward, NextEvent, PreviousEvent };
-
-// The pane's keyboard table. The keys are consumed whether or not a playback runs.
-constexpr struct {
-  int key;
-  PaneCommand command;
-} kPaneKeys[] = {
-    {Qt::Key_Return, PaneCommand::FullScreen}, {Qt::Key_Enter, PaneCommand::FullScreen},
-    {Qt::Key_Escape, PaneCommand::FullScreen}, {Qt::Key_Space, PaneCommand::PlayPause},
-    {Qt::Key_Left, PaneCommand::SeekBack},     {Qt::Key_Right, PaneCommand::SeekForward},
-    {Qt::Key_PageDown, PaneCommand::NextEvent}, {Qt::Key_PageUp, PaneCommand::PreviousEvent},
-};
-
 // "%.6f" in the C locale whatever the process locale is (a decimal comma would split each
 // number into two arguments).
 // Room for any double in fixed notation (up to 309 integer digits).
@@ -247,8 +234,7 @@ QString CRearViewerDlg::NoPositionMessage() {
 }
 
 void CRearViewerDlg::SelectRearView(int has_second_video) {
-  if (QWidget* swap = window()->findChild<QWidget*>(QStringLiteral("ctl1019")))
-    swap->setEnabled(has_second_video == 1);
+  if (secondVideoShown) secondVideoShown(has_second_video == 1);
   m_secondVideo = has_second_video == 1;
   if (has_second_video == 1)
     ShowViewer();
@@ -328,33 +314,7 @@ bool CRearViewerDlg::eventFilter(QObject* watched, QEvent* e) {
     auto* widget = static_cast<QWidget*>(watched);
     const bool inPane = widget == this || isAncestorOf(widget) ||
                         (m_browser && (widget == m_browser.get() || m_browser->isAncestorOf(widget)));
-    if (inPane && HandleKey(static_cast<QKeyEvent*>(e)->key())) return true;
+    if (inPane && keyPressed && keyPressed(static_cast<QKeyEvent*>(e)->key())) return true;
   }
   return QWidget::eventFilter(watched, e);
-}
-
-bool CRearViewerDlg::HandleKey(int key) {
-  for (const auto& entry : kPaneKeys) {
-    if (entry.key != key) continue;
-    if (player_globals.playing.load(std::memory_order_relaxed) != 0) {
-      switch (entry.command) {
-        case PaneCommand::FullScreen:
-          if (toggleFullScreen) toggleFullScreen();
-          break;
-        case PaneCommand::PlayPause:
-          if (togglePlayPause) togglePlayPause();
-          break;
-        case PaneCommand::SeekBack: seek_relative(-5); break;
-        case PaneCommand::SeekForward: seek_relative(5); break;
-        case PaneCommand::NextEvent:
-          if (jumpToEvent) jumpToEvent(1);
-          break;
-        case PaneCommand::PreviousEvent:
-          if (jumpToEvent) jumpToEvent(-1);
-          break;
-      }
-    }
-    return true;
-  }
-  return false;
 }

@@ -77,14 +77,14 @@ public:
   // The map's browser, a window of its own embedded in the pane.
   CWebBrowser2* browser() const { return m_browser.get(); }
 
-  // Wiring to the main window and the control panel; unset hooks do nothing.
-  std::function<void()> toggleFullScreen;
-  std::function<void()> togglePlayPause;
+  // Wiring to the main window; unset hooks do nothing.
+  // A key pressed in the pane or in the map's own window; true when it was a command's.
+  std::function<bool(int key)> keyPressed;
+  // SelectRearView: whether a second video shows (the main window's swap button follows it).
+  std::function<void(bool shown)> secondVideoShown;
   // A click on the route: the moment of this recording, or of trip route `id`.
   std::function<void(int tick)> seekToTick;
   std::function<void(int id, int tick)> openTripAt;
-  // PageDown (+1) and PageUp (-1) while playing: the next or previous event.
-  std::function<void(int direction)> jumpToEvent;
   // After SelectRearView: the recording has been opened.
   std::function<void()> recordingOpened;
   // The clock of the map-move throttles.
@@ -103,8 +103,6 @@ private:
   void MoveMapFromCsv(const std::string& text);
   void MoveMapFromJson(const std::string& text);
   void MoveMap(double latitude, double longitude);
-  // The pane's keys, whichever of its windows has the focus; true when consumed.
-  bool HandleKey(int key);
   // The surface shows only in the Viewer section and only while a second video draws into it:
   // otherwise it would show whatever the screen held there (the map), not the placeholder.
   void UpdateVideoSurface();

@@ -1,8 +1,8 @@
 #include "CVehicleInfoDlg.h"
 
+#include "DrawPngResource.h"
+
 #include <QFont>
-#include <QHash>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPen>
 #include <QScopeGuard>
@@ -23,17 +23,9 @@ constexpr int kVehicleWidth = 240;  // the vehicle picture; the graph starts her
 constexpr int kGraphLeft = 240;
 constexpr int kSampleSpacing = 40;
 
-// Panel artwork, decoded once and kept: nothing depends on decoding it again.
-const QImage& PanelImage(int id) {
-  static QHash<int, QImage> cache;
-  auto it = cache.find(id);
-  if (it == cache.end()) it = cache.insert(id, QImage(QStringLiteral(":/png/%1.png").arg(id)));
-  return *it;
-}
-
 // Draws PNG resource `id` scaled into the rectangle; a missing or undecodable image draws nothing.
 void DrawPng(QPainter& p, int id, int x, int y, int width, int height) {
-  const QImage& image = PanelImage(id);
+  const QImage& image = LoadPngResource(id);
   if (!image.isNull()) p.drawImage(QRect(x, y, width, height), image);
 }
 
@@ -408,29 +400,4 @@ void CVehicleInfoDlg::paintEvent(QPaintEvent*) {
 void CVehicleInfoDlg::showEvent(QShowEvent* e) {
   InvalidateWithErase();
   QWidget::showEvent(e);
-}
-
-void CVehicleInfoDlg::keyPressEvent(QKeyEvent* e) {
-  const bool playing = player_globals.playing.load(std::memory_order_relaxed) != 0;
-  switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      // Only ever leaves full screen.
-      if (isFullScreen && isFullScreen() && toggleFullScreen) toggleFullScreen();
-      break;
-    case Qt::Key_Space:
-      if (playing && togglePlayPause) togglePlayPause();
-      break;
-    case Qt::Key_Left:
-      if (playing) seek_relative(-5);
-      break;
-    case Qt::Key_Right:
-      if (playing) seek_relative(5);
-      break;
-    default:
-      QWidget::keyPressEvent(e);
-      return;
-  }
-  e->accept();
 }

@@ -55,15 +55,11 @@ public:
   // decides whether to switch the model and to save it in Config.ini. The record is drawn after
   // the report, over the layout of the model the main window left.
   std::function<void(DeviceModel family)> deviceFamilySeen;
-  std::function<bool()> isFullScreen;
-  std::function<void()> toggleFullScreen;
-  std::function<void()> togglePlayPause;  // the control panel's play/pause toggle
 
 protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void showEvent(QShowEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
 
 private:
   void ReportFamily(DeviceModel family);

@@ -335,7 +335,7 @@ TEST_F(CardOverviewWindowTest, FrontPaneMenuOpensTheWindowWhereItWasLeftLastTime
   // As at the next start of the viewer: a new window, opened from the menu.
   delete window_->m_overview;
   window_->m_overview = nullptr;
-  std::unique_ptr<QMenu> menu(window_->m_pFrontViewer->EvidenceMenu());
+  std::unique_ptr<QMenu> menu(window_->m_pFrontViewer->CommandMenu());
   QAction* entry = menu->actions().last();
   ASSERT_EQ(entry->text(), QStringLiteral("Card overview...\tO"));
   entry->trigger();

@@ -73,13 +73,13 @@ protected:
 
     window.resize(1080, 645);
     switchButton = new QPushButton(&window);
-    switchButton->setObjectName(QStringLiteral("ctl1019"));
     switchButton->setGeometry(853, 0, 47, 42);
     switchButton->setEnabled(false);
     auto* front = new VideoSurface(&window);
     front->setGeometry(0, 42, 720, 405);
     pane = new CRearViewerDlg(&window);
     pane->move(720, 42);
+    pane->secondVideoShown = [this](bool shown) { switchButton->setEnabled(shown); };
     // What the main window's switch button does.
     QObject::connect(switchButton, &QPushButton::clicked, pane, [this] {
       toggle_swap();

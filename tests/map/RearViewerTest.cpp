@@ -48,13 +48,12 @@ std::string Json(int fix, double latitude, double longitude) {
   return text;
 }
 
-// The main window as far as the pane sees it: the switch button 1019 and the pane at its place.
+// The main window as far as the pane sees it: the switch button and the pane at its place.
 class StandInWindow : public QWidget {
 public:
   StandInWindow() {
     resize(1080, 645);
     switchButton = new QPushButton(this);
-    switchButton->setObjectName(QStringLiteral("ctl1019"));
     switchButton->setGeometry(853, 0, 47, 42);
     switchButton->setEnabled(false);
   }
@@ -88,8 +87,7 @@ protected:
     pane->ShowMap();
     window->switchButton->setEnabled(false);
     window->keysSeen = 0;
-    pane->toggleFullScreen = nullptr;
-    pane->togglePlayPause = nullptr;
+    pane->keyPressed = nullptr;
     ASSERT_TRUE(Evaluate(pane->browser()->page(), QStringLiteral("vehicleMap.positions = []; true")).toBool());
   }
 
@@ -118,6 +116,7 @@ protected:
     setenv("TAVRO_INTERNET_CONNECTED", connected ? "1" : "0", 1);
     pane = shared->pane = new CRearViewerDlg(window);
     pane->move(720, 42);
+    pane->secondVideoShown = [button = window->switchButton](bool shown) { button->setEnabled(shown); };
     Reset();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -306,30 +305,22 @@ TEST_F(RearPane, PublishesItsVideoSurfaceForTheSecondVideo) {
   EXPECT_EQ(player_globals.video2_hwnd.load(), pane->videoSurface()->nativeId());
 }
 
-TEST_F(RearPane, KeysOfThePaneAreItsOwnWhereverTheFocusIs) {
-  int fullScreen = 0, playPause = 0;
-  pane->toggleFullScreen = [&] { ++fullScreen; };
-  pane->togglePlayPause = [&] { ++playPause; };
+// The map is a window of its own, outside the main window's key filter: the pane hands the keys
+// typed in it, or in the pane, to the main window's command table.
+TEST_F(RearPane, KeysOfThePaneAndItsMapGoToTheCommandTable) {
+  std::vector<int> handed;
+  pane->keyPressed = [&](int key) {
+    handed.push_back(key);
+    return key != Qt::Key_A;  // A has no command
+  };
   QWidget* targets[] = {pane, pane->browser()->focusProxy() ? pane->browser()->focusProxy() : pane->browser()};
   for (QWidget* target : targets) {
-    fullScreen = playPause = window->keysSeen = 0;
-    player_globals.playing = 0;
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space, Qt::Key_Left, Qt::Key_Right})
-      QTest::keyClick(target, key);
-    EXPECT_EQ(fullScreen + playPause, 0) << "no playback: consumed, nothing done";
-
-    player_globals.playing = 1;
-    QTest::keyClick(target, Qt::Key_Return);
-    QTest::keyClick(target, Qt::Key_Enter);
-    QTest::keyClick(target, Qt::Key_Escape);
-    QTest::keyClick(target, Qt::Key_Space);
-    EXPECT_EQ(fullScreen, 3);
-    EXPECT_EQ(playPause, 1);
-    EXPECT_EQ(window->keysSeen, 0) << "the keys never reach the main window";
-    player_globals.playing = 0;
+    handed.clear();
+    window->keysSeen = 0;
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_PageDown, Qt::Key_A}) QTest::keyClick(target, key);
+    EXPECT_EQ(handed, (std::vector<int>{Qt::Key_Return, Qt::Key_Space, Qt::Key_PageDown, Qt::Key_A}));
+    EXPECT_EQ(window->keysSeen, target == pane ? 1 : 0) << "a key without a command takes the usual way";
   }
-  QTest::keyClick(pane, Qt::Key_A);
-  EXPECT_EQ(window->keysSeen, 1) << "other keys take the usual way";
 }
 
 TEST_F(RearPane, ClickOnThePaneTakesTheFocus) {

@@ -20,11 +20,11 @@ TEST_F(CardChange, StartUpAdoptsTheFirstCardInMountOrder)
   EXPECT_EQ(state.recordings_root, kotr);
   EXPECT_EQ(state.m_recordings[Manual], (std::vector<FileInfo>{{"a_YAW.mp4", 10}}));
   EXPECT_TRUE(state.m_recordings[Normal].empty());
-  EXPECT_NE(ConfigText().find("Model=KOTR4"), std::string::npos) << ConfigText();
+  EXPECT_EQ(host.models.back(), std::pair(KOTR4, true)) << "saved in Config.ini";
 }
 
 // Labels are compared exactly: a case difference, or a label that cannot be read, is no
-// card, and the model read from Config.ini stays; nothing is written.
+// card, and the model read from Config.ini stays; nothing is saved.
 TEST_F(CardChange, NoCardAtStartUpChangesNothing)
 {
   for (const char* label : {"vran-3", "VRAN-2x", "Kotr4", "VRAN3", "VRAN-3 "})
@@ -37,7 +37,7 @@ TEST_F(CardChange, NoCardAtStartUpChangesNothing)
   EXPECT_FALSE(state.m_bCardPresent);
   EXPECT_TRUE(state.m_strCardRoot.empty());
   EXPECT_TRUE(host.shown.empty());
-  EXPECT_FALSE(fs::exists(root / "Config.ini"));
+  EXPECT_TRUE(host.models.empty());
 }
 
 TEST_F(CardChange, CardWithoutRecordingsIsStillAdopted)
@@ -52,11 +52,11 @@ TEST_F(CardChange, CardWithoutRecordingsIsStillAdopted)
   EXPECT_EQ(state.m_strCardRoot, vran);
   EXPECT_EQ(state.card_mode, 0);
   EXPECT_EQ(host.shown.size(), 3u);
-  EXPECT_NE(ConfigText().find("Model=VRAN3"), std::string::npos) << ConfigText();
+  EXPECT_EQ(host.models.back(), std::pair(VRAN3, true)) << "saved in Config.ini";
 }
 
 // Insertion adopts a driver-assistance card while none is present, replacing what the lists
-// held, without writing Config.ini; a driver-monitoring card is left for the next start.
+// held, without saving the model; a driver-monitoring card is left for the next start.
 TEST_F(CardChange, InsertionWhileNoCardIsPresent)
 {
   RecordingCards cards(state, host, Mounts());
@@ -79,7 +79,7 @@ TEST_F(CardChange, InsertionWhileNoCardIsPresent)
   EXPECT_TRUE(state.m_recordings[Normal].empty());
   EXPECT_EQ(state.m_recordings[Event], (std::vector<FileInfo>{{"v_E.mp4", 3}}));
   EXPECT_EQ(state.current_name, "old_N.mp4");
-  EXPECT_FALSE(fs::exists(root / "Config.ini"));
+  EXPECT_EQ(host.models, (std::vector{std::pair(VRAN2X, false)})) << "not saved";
 }
 
 // While a card is present other insertions, removals of other drives, unknown events and

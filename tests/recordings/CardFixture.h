@@ -1,6 +1,6 @@
 #pragma once
 // Card trees and mount tables on disk for the card tests: a scratch folder that is also
-// the working directory (Config.ini lands there), a fixture mount table with label links,
+// the working directory, a fixture mount table with label links,
 // and a host that records what the card logic asked of the main window.
 
 #include "RecordingCards.h"
@@ -24,6 +24,7 @@ struct FakeHost : RecordingCardsHost {
   std::vector<std::string> titles;
   bool playing = false;
   int stops = 0;
+  std::vector<std::pair<DeviceModel, bool>> models;  // UseDeviceModel's calls: model, save
 
   void ShowRecordings(RecordingKind kind, const std::vector<FileInfo>& list) override { shown.emplace_back(kind, list); }
   void ShowTitle(const std::string& name) override { titles.push_back(name); }
@@ -32,6 +33,11 @@ struct FakeHost : RecordingCardsHost {
   {
     ++stops;
     playing = false;
+  }
+  void UseDeviceModel(DeviceModel model, bool save) override
+  {
+    models.emplace_back(model, save);
+    device_model = model;
   }
 };
 
@@ -97,14 +103,6 @@ protected:
   }
   void WriteTable() { std::ofstream(root / "mountinfo") << table.str(); }
   MountTable Mounts() const { return MountTable((root / "mountinfo").string(), (root / "by-label").string()); }
-
-  std::string ConfigText() const
-  {
-    std::ifstream in(root / "Config.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 
   fs::path root;
   fs::path previous_cwd;

@@ -3,6 +3,7 @@
 // scan lists, filters, sorts and distributes them.
 
 #include "RecordingCards.h"
+#include "ViewerConfig.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ struct NullHost : RecordingCardsHost {
   void ShowTitle(const std::string&) override {}
   bool IsPlaying() const override { return false; }
   void StopPlayback() override {}
+  void UseDeviceModel(DeviceModel model, bool) override { device_model = model; }
 };
 
 double ThreadCpuMs()

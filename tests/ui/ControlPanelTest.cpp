@@ -7,7 +7,6 @@
 #include "ViewerMessage.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,19 +22,9 @@ T* Control(QWidget* panel, int id) {
   return panel->findChild<T*>(QStringLiteral("ctl%1").arg(id));
 }
 
-// A parent that counts the keys its child passes on.
-class KeyCountingParent : public QWidget {
-public:
-  int keys = 0;
-
-protected:
-  void keyPressEvent(QKeyEvent*) override { ++keys; }
-};
-
 class ControlPanel : public ::testing::Test {
 protected:
   void SetUp() override {
-    player_globals.playing = 0;
     parent_.resize(720, 75);
     panel_ = new CViewerCtlDlg(&parent_);
     parent_.show();
@@ -45,7 +34,6 @@ protected:
     seek_ = Control<CMySliderControl>(panel_, CViewerCtlDlg::kSeekSlider);
     ASSERT_TRUE(speed_ && volume_ && seek_);
   }
-  void TearDown() override { player_globals.playing = 0; }
 
   // The thumb dragged to `position`: what the slider reports while tracking.
   static void Track(CMySliderControl* slider, int position) {
@@ -58,7 +46,7 @@ protected:
     QCoreApplication::sendPostedEvents(panel_);
   }
 
-  KeyCountingParent parent_;
+  QWidget parent_;
   CViewerCtlDlg* panel_ = nullptr;
   CMySliderControl* speed_ = nullptr;
   CMySliderControl* volume_ = nullptr;
@@ -192,29 +180,11 @@ TEST_F(ControlPanel, PlayToggleSwapsImageTipAndPausedState) {
   EXPECT_TRUE(play->IsToggled());
   EXPECT_EQ(play->toolTip(), "Play");
 
-  // From the keyboard the panel flips the image itself.
-  player_globals.playing = 1;
-  QTest::keyClick(panel_, Qt::Key_Space);
+  // Space, through the main window's command, flips the image too.
+  panel_->toggle_play_pause();
   EXPECT_FALSE(panel_->shown_paused());
   EXPECT_FALSE(play->IsToggled());
   EXPECT_EQ(play->toolTip(), "Pause");
-}
-
-TEST_F(ControlPanel, PlaybackKeysAreSwallowedEvenWhenNothingPlays) {
-  QSignalSpy fullScreen(panel_, &CViewerCtlDlg::fullScreenRequested);
-  for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape})
-    QTest::keyClick(panel_, static_cast<Qt::Key>(key));
-  EXPECT_EQ(parent_.keys, 0);
-  EXPECT_EQ(fullScreen.count(), 0);
-  EXPECT_FALSE(panel_->shown_paused());
-
-  QTest::keyClick(panel_, Qt::Key_A);
-  EXPECT_EQ(parent_.keys, 1) << "other keys go on";
-
-  player_globals.playing = 1;
-  QTest::keyClick(panel_, Qt::Key_Return);
-  QTest::keyClick(panel_, Qt::Key_Escape);
-  EXPECT_EQ(fullScreen.count(), 2);
 }
 
 TEST_F(ControlPanel, EndOfFileAsksForTheNextRecording) {

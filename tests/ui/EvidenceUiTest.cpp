@@ -4,7 +4,10 @@
 // Screenshots of the menu and of the seek bar are left next to the test program.
 #include "CFrontViewerDlg.h"
 #include "CMySliderControl.h"
+#include "CRearViewerDlg.h"
 #include "CVRANViewerDlg.h"
+#include "CWebBrowser2.h"
+#include "CVehicleInfoDlg.h"
 #include "CViewerCtlDlg.h"
 #include "EvidenceTools.h"
 #include "Player.h"
@@ -134,7 +137,7 @@ protected:
 CVRANViewerDlg* Evidence::window_ = nullptr;
 
 TEST_F(Evidence, PaneMenuOffersTheEvidenceCommandsWhilePlaying) {
-  std::unique_ptr<QMenu> idle(window_->m_pFrontViewer->EvidenceMenu());
+  std::unique_ptr<QMenu> idle(window_->m_pFrontViewer->CommandMenu());
   // The card overview, last, opens whether or not anything plays.
   for (QAction* a : idle->actions())
     if (!a->isSeparator()) {
@@ -142,7 +145,7 @@ TEST_F(Evidence, PaneMenuOffersTheEvidenceCommandsWhilePlaying) {
     }
 
   PlayAndPause();
-  std::unique_ptr<QMenu> menu(window_->m_pFrontViewer->EvidenceMenu());
+  std::unique_ptr<QMenu> menu(window_->m_pFrontViewer->CommandMenu());
   QStringList texts;
   for (QAction* a : menu->actions())
     if (!a->isSeparator()) {
@@ -208,6 +211,29 @@ TEST_F(Evidence, KeysStepSnapAndMarkTheClip) {
   EXPECT_GT(qRed(band), qBlue(band) + 60) << "the band is drawn between the marks";
 }
 
+// Every pane, and the map's own window, hands its keys to the main window's command table: a
+// step and play/pause typed in each act on the playback.
+TEST_F(Evidence, KeysTypedInEveryPaneRunTheWindowsCommands) {
+  PlayAndPause();
+  std::vector<QWidget*> targets = {window_->m_pFrontViewer, window_->m_pViewerCtl, window_->m_pVehicleInfo,
+                                   window_->m_pRearViewer};
+  if (QWidget* map = window_->m_pRearViewer->browser())
+    targets.push_back(map->focusProxy() ? map->focusProxy() : map);
+  for (QWidget* target : targets) {
+    SCOPED_TRACE(target->metaObject()->className());
+    const double shown = player_globals.picture_time;
+    QTest::keyClick(target, Qt::Key_Period);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(player_globals.picture_time - (shown + 0.1)) < 0.001; }, 5000))
+        << "one picture on";
+    QTest::keyClick(target, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([] { return player_globals.paused_mirror == 0; }, 5000)) << "plays";
+    EXPECT_FALSE(window_->m_pViewerCtl->shown_paused());
+    QTest::keyClick(target, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([] { return player_globals.paused_mirror == 1; }, 5000)) << "paused again";
+    EXPECT_TRUE(window_->m_pViewerCtl->shown_paused());
+  }
+}
+
 // Start mark in the first recording, the next one plays, end mark in it: the band runs from the
 // second recording's start to the end mark, and the clip and the evidence folder cover the span
 // across both recordings.
@@ -243,7 +269,7 @@ TEST_F(Evidence, MarksSpanTheRecordingsOfADrive) {
   const QString clip = QDir::current().filePath(QStringLiteral("drive-clip.mp4"));
   QFile::remove(clip);
   AnswerSaveDialog(clip);
-  window_->m_evidence->Run(EvidenceTools::ExportClip);
+  window_->RunCommand(ViewerCommand::ExportClip);
   EXPECT_TRUE(Notice().startsWith("Saved")) << Notice().toStdString();
   AVFormatContext* ic = nullptr;
   ASSERT_EQ(avformat_open_input(&ic, QFile::encodeName(clip).constData(), nullptr, nullptr), 0) << "no clip";
@@ -256,7 +282,7 @@ TEST_F(Evidence, MarksSpanTheRecordingsOfADrive) {
   const QString folder = QDir::current().filePath(QStringLiteral("drive-evidence"));
   QDir(folder).removeRecursively();
   AnswerSaveDialog(folder);
-  window_->m_evidence->Run(EvidenceTools::ExportEvidenceFolder);
+  window_->RunCommand(ViewerCommand::ExportEvidenceFolder);
   EXPECT_EQ(Notice(), "Evidence folder saved to " + folder);
   QFile manifest(QDir(folder).filePath(QStringLiteral("manifest.json")));
   ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
@@ -266,7 +292,7 @@ TEST_F(Evidence, MarksSpanTheRecordingsOfADrive) {
 
   // A name that is taken is left alone (the dialog would open a folder of that name instead).
   AnswerSaveDialog(clip);
-  window_->m_evidence->Run(EvidenceTools::ExportEvidenceFolder);
+  window_->RunCommand(ViewerCommand::ExportEvidenceFolder);
   EXPECT_TRUE(Notice().endsWith("already exists")) << Notice().toStdString();
 }
 
@@ -286,7 +312,7 @@ TEST_F(Evidence, ARecordingOutsideTheDriveDropsTheMarks) {
   EXPECT_EQ(seek->ClipEnd(), -1);
   Key(Qt::Key_BracketRight);
   EXPECT_EQ(seek->ClipStart(), -1) << "the start of the other drive's recording is gone";
-  window_->m_evidence->Run(EvidenceTools::ExportClip);
+  window_->RunCommand(ViewerCommand::ExportClip);
   EXPECT_TRUE(Notice().startsWith("Set the clip's start")) << Notice().toStdString();
 }
 

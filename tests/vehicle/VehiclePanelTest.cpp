@@ -3,7 +3,6 @@
 #include "CVehicleInfoDlg.h"
 
 #include <QFile>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -82,12 +81,10 @@ struct Dsm {
   }
 };
 
-// Stands in for the main window: keeps the viewer messages posted to it and the keys that
-// reach it.
+// Stands in for the main window: keeps the viewer messages posted to it.
 class MainWindowStandIn : public QWidget {
 public:
   std::vector<unsigned> messages;
-  std::vector<int> keys;
 
 protected:
   bool event(QEvent* e) override {
@@ -97,7 +94,6 @@ protected:
     }
     return QWidget::event(e);
   }
-  void keyPressEvent(QKeyEvent* e) override { keys.push_back(e->key()); }
 };
 
 std::string ConfigIni() {
@@ -516,40 +512,6 @@ TEST_F(VehiclePanel, NestedTelemetryIsDropped) {
   ASSERT_TRUE(nestedDone);
   EXPECT_EQ(device_model, VRAN3);
   EXPECT_TRUE(Shows(248, kCar));
-}
-
-TEST_F(VehiclePanel, Keys) {
-  int fullScreenToggles = 0, playPauseToggles = 0;
-  bool fullScreen = false;
-  panel->isFullScreen = [&] { return fullScreen; };
-  panel->toggleFullScreen = [&] { ++fullScreenToggles; };
-  panel->togglePlayPause = [&] { ++playPauseToggles; };
-  struct Case {
-    Qt::Key key;
-    bool fullScreen, playing;
-    int fullScreenToggles, playPauseToggles;
-    bool passedOn;
-  };
-  const Case cases[] = {
-      {Qt::Key_Return, false, true, 0, 0, false}, {Qt::Key_Escape, false, true, 0, 0, false},
-      {Qt::Key_Return, true, true, 1, 0, false},  {Qt::Key_Escape, true, false, 1, 0, false},
-      {Qt::Key_Space, false, true, 0, 1, false},  {Qt::Key_Space, false, false, 0, 0, false},
-      {Qt::Key_Left, false, false, 0, 0, false},  {Qt::Key_Right, false, false, 0, 0, false},
-      {Qt::Key_A, false, true, 0, 0, true},       {Qt::Key_Up, false, true, 0, 0, true},
-  };
-  for (const Case& c : cases) {
-    const std::unique_ptr<char[]> keyName(QTest::toString(c.key));  // new[]'d, ours to free
-    SCOPED_TRACE(keyName.get());
-    fullScreen = c.fullScreen;
-    player_globals.playing = c.playing;
-    fullScreenToggles = playPauseToggles = 0;
-    window.keys.clear();
-    QTest::keyClick(panel.get(), c.key);
-    EXPECT_EQ(fullScreenToggles, c.fullScreenToggles);
-    EXPECT_EQ(playPauseToggles, c.playPauseToggles);
-    EXPECT_EQ(window.keys.size(), c.passedOn ? 1u : 0u);
-  }
-  player_globals.playing = 0;
 }
 
 // Pictures of the panel while records play, written to the build folder; each shows what its

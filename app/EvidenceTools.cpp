@@ -269,6 +269,20 @@ void EvidenceTools::RunWithProgress(const QString& title, const QString& label, 
   worker.join();
 }
 
+QString EvidenceTools::AskMp4Target(const QString& title, const std::vector<std::string>& inputs, double from,
+                                    const char* tail)
+{
+  const QString suggested = QDir::home().filePath(
+      QString::fromStdString(RecordingBaseName(inputs.front()) + "_" + PositionText(from, '-') + tail + ".mp4"));
+  QString out = QFileDialog::getSaveFileName(m_window, title, suggested, QStringLiteral("MP4 video (*.mp4)"));
+  if (out.isEmpty())
+    return {};
+  const bool named = !QFileInfo(out).suffix().isEmpty();
+  if (!named)
+    out += QStringLiteral(".mp4");
+  return ConfirmExportTarget(m_window, out, named, inputs) ? out : QString();
+}
+
 void EvidenceTools::ExportMarkedClip()
 {
   RecordingSpan span;
@@ -276,21 +290,11 @@ void EvidenceTools::ExportMarkedClip()
   QString error;
   if (!MarkedSpan(&span, &from, &to, &error))
     return Notify(error);
-  const std::string& first = span.Files().front().path;
-  const QString suggested =
-      QDir::home().filePath(QString::fromStdString(RecordingBaseName(first) + "_" + PositionText(from, '-') +
-                                                   "_clip.mp4"));
-  QString out = QFileDialog::getSaveFileName(m_window, QStringLiteral("Export clip"), suggested,
-                                             QStringLiteral("MP4 video (*.mp4)"));
-  if (out.isEmpty())
-    return;
-  const bool named = !QFileInfo(out).suffix().isEmpty();
-  if (!named)
-    out += QStringLiteral(".mp4");
   std::vector<std::string> inputs;
   for (const SpanFile& file : span.Files())
     inputs.push_back(file.path);
-  if (!ConfirmExportTarget(m_window, out, named, inputs))
+  const QString out = AskMp4Target(QStringLiteral("Export clip"), inputs, from, "_clip");
+  if (out.isEmpty())
     return;
 
   ClipResult result;
@@ -317,17 +321,8 @@ void EvidenceTools::ExportMarkedVideo()
     for (const SpanFile& file : span.Files())
       request.recordings.push_back(file.path);
   }
-  const QString suggested =
-      QDir::home().filePath(QString::fromStdString(RecordingBaseName(request.recordings.front()) + "_" +
-                                                   PositionText(request.from, '-') + "_evidence.mp4"));
-  QString out = QFileDialog::getSaveFileName(m_window, QStringLiteral("Export evidence video"), suggested,
-                                             QStringLiteral("MP4 video (*.mp4)"));
+  const QString out = AskMp4Target(QStringLiteral("Export evidence video"), request.recordings, request.from, "_evidence");
   if (out.isEmpty())
-    return;
-  const bool named = !QFileInfo(out).suffix().isEmpty();
-  if (!named)
-    out += QStringLiteral(".mp4");
-  if (!ConfirmExportTarget(m_window, out, named, request.recordings))
     return;
 
   EvidenceVideoResult result;

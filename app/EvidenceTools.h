@@ -62,6 +62,10 @@ private:
   // that the work goes on.
   void RunWithProgress(const QString& title, const QString& label, bool cancellable,
                        const std::function<void(const std::function<bool(double)>&)>& work);
+  // The save dialog of an mp4 export of `inputs` from `from` on, its name suggested in the home
+  // folder as <first recording>_<position><tail>.mp4; ".mp4" is added to a name without an
+  // extension, and an input or an existing file is refused or confirmed. Empty when not confirmed.
+  QString AskMp4Target(const QString& title, const std::vector<std::string>& inputs, double from, const char* tail);
   void ExportMarkedClip();
   void ExportMarkedVideo();
   void ExportMarkedFolder();

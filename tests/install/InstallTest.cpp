@@ -21,25 +21,12 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::Output;
+using e2e::Quote;
+using e2e::ReadText;
 using e2e::WaitFor;
 
 namespace {
-
-// What `command` writes to its standard output and error; its exit code goes to *status.
-std::string Output(const std::string& command, int* status = nullptr)
-{
-    return e2e::Shell(command + " 2>&1", status);
-}
-
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class Install : public ::testing::Test {
 protected:

@@ -24,24 +24,11 @@ extern "C" {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::Output;
+using e2e::Quote;
+using e2e::ReadText;
 
 namespace {
-
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
-
-// What `command` writes to its standard output and error; its exit code goes to *status.
-std::string Output(const std::string& command, int* status = nullptr)
-{
-    return e2e::Shell(command + " 2>&1", status);
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class Package : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -20,6 +21,17 @@ std::string Shell(const std::string& command, int* status) {
     *status = -1;
   }
   return out;
+}
+
+std::string Output(const std::string& command, int* status) { return Shell(command + " 2>&1", status); }
+
+std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::vector<ShownWindow> WindowsOf(pid_t pid, bool visibleOnly) {

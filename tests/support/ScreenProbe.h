@@ -18,6 +18,12 @@ namespace e2e {
 // What `command` writes to its standard output (run by /bin/sh); its exit code goes to
 // *status when given, -1 when it did not exit normally.
 std::string Shell(const std::string& command, int* status = nullptr);
+// What `command` writes to its standard output and error; its exit code as for Shell.
+std::string Output(const std::string& command, int* status = nullptr);
+// `path` in single quotes, for a shell command (the tests' paths hold no quote).
+std::string Quote(const std::filesystem::path& path);
+// The whole of a file; empty when it cannot be read.
+std::string ReadText(const std::filesystem::path& path);
 
 // Waits until `done` holds, checking every 200 ms, for at most `limit`.
 template <class F>
